@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers Matrix, MatrixHeader, Ranges and MathModel2D with the meta-type system under those
+// names, once per process; safe to call from anywhere, any number of times.
+void registerDataMetaTypes();

@@ -1,0 +1,151 @@
+#include "data/MetadataTable.h"
+
+#include "data/CommonException.h"
+
+#include <limits>
+
+MetadataTable::MetadataTable(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+MetadataTable::~MetadataTable() = default;
+
+int MetadataTable::findColumn(const QString& name) const
+{
+    return m_names.indexOf(name);
+}
+
+bool MetadataTable::hasColumn(const QString& name) const
+{
+    std::lock_guard<std::mutex> lock(m_columnsMutex);
+    return findColumn(name) >= 0;
+}
+
+int MetadataTable::appendColumn(const QString& name)
+{
+    int index;
+    {
+        std::lock_guard<std::mutex> lock(m_columnsMutex);
+        index = findColumn(name);
+        if (index >= 0)
+            return index;
+        index = m_names.size();
+    }
+    // Views react to the notification by reading the model, so no lock is held around it.
+    beginInsertColumns(QModelIndex(), index, index);
+    {
+        std::lock_guard<std::mutex> columnsLock(m_columnsMutex);
+        std::lock_guard<std::mutex> cellsLock(m_cellsMutex);
+        index = m_names.size();
+        m_names.append(name);
+        m_cells.emplace_back();
+    }
+    endInsertColumns();
+    return index;
+}
+
+int MetadataTable::columnIndex(QString name)
+{
+    name.remove(QLatin1Char(':')).remove(QLatin1Char(';'));
+    return appendColumn(name);
+}
+
+QVariant& MetadataTable::cell(qint64 row, const QString& name)
+{
+    const int index = columnIndex(name);
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    std::vector<QVariant>& column = m_cells[static_cast<size_t>(index)];
+    if (row >= static_cast<qint64>(column.size()))
+        column.resize(static_cast<size_t>(row) + 1);
+    if (row >= m_rows)
+        m_rows = row + 1;
+    return column[static_cast<size_t>(row)];
+}
+
+QVariant MetadataTable::value(qint64 row, const QString& name) const
+{
+    int index;
+    {
+        std::lock_guard<std::mutex> lock(m_columnsMutex);
+        index = findColumn(name);
+    }
+    if (index < 0)
+        throw CommonException(QStringLiteral("No such column"));
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    const std::vector<QVariant>& column = m_cells[static_cast<size_t>(index)];
+    if (row < 0 || row >= static_cast<qint64>(column.size()))
+        return QVariant();
+    return column[static_cast<size_t>(row)];
+}
+
+QVector<QString> MetadataTable::columnNames() const
+{
+    std::lock_guard<std::mutex> lock(m_columnsMutex);
+    return m_names;
+}
+
+qint64 MetadataTable::rows() const
+{
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    return m_rows;
+}
+
+int MetadataTable::setColumn(const QString& name, std::vector<QVariant> cells)
+{
+    const int index = appendColumn(name);
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    const qint64 length = static_cast<qint64>(cells.size());
+    m_cells[static_cast<size_t>(index)] = std::move(cells);
+    if (length > m_rows)
+        m_rows = length;
+    return index;
+}
+
+void MetadataTable::touchCells(int column, qint64 rows)
+{
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    std::vector<QVariant>& cells = m_cells.at(static_cast<size_t>(column));
+    if (rows > static_cast<qint64>(cells.size()))
+        cells.resize(static_cast<size_t>(rows));
+    if (rows > m_rows)
+        m_rows = rows;
+}
+
+int MetadataTable::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(qMin<qint64>(rows(), std::numeric_limits<int>::max()));
+}
+
+int MetadataTable::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    std::lock_guard<std::mutex> lock(m_columnsMutex);
+    return m_names.size();
+}
+
+QVariant MetadataTable::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    if (index.column() >= static_cast<int>(m_cells.size()))
+        return QVariant();
+    const std::vector<QVariant>& column = m_cells[static_cast<size_t>(index.column())];
+    if (index.row() >= static_cast<int>(column.size()))
+        return QVariant();
+    return column[static_cast<size_t>(index.row())];
+}
+
+QVariant MetadataTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    std::lock_guard<std::mutex> lock(m_columnsMutex);
+    if (section < 0 || section >= m_names.size())
+        return QVariant();
+    return m_names.at(section);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QVarLengthArray>
+#include <QVector>
+
+#include <mutex>
+#include <vector>
+
+// The named per-row metadata columns of a dataset, as an item model. Cells are held column by
+// column; a column may be shorter than the row count, its missing cells read as invalid.
+// Background computations read it while the GUI thread may read or grow it: the column list
+// and the cells each have their own mutex (lock order: columns, then cells).
+class MetadataTable : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit MetadataTable(QObject* parent = nullptr);
+    ~MetadataTable() override;
+
+    // Exact, case-sensitive look-up.
+    bool hasColumn(const QString& name) const;
+    // Index of the column named `name` with every ':' and ';' removed; appends it when missing.
+    int columnIndex(QString name);
+    // Writable cell, growing the table to hold it. The reference is only safe while no other
+    // thread grows the table: background code reads through readRows() instead.
+    QVariant& cell(qint64 row, const QString& name);
+    // A copy of the cell, invalid when the row or cell does not exist; never grows the table.
+    // Throws CommonException "No such column" when no column has exactly this name.
+    QVariant value(qint64 row, const QString& name) const;
+
+    QVector<QString> columnNames() const;
+    qint64 rows() const;
+
+    // Host-side filling: appends a column with its cells (replacing a column of the same name).
+    int setColumn(const QString& name, std::vector<QVariant> cells);
+    // The effect of cell(row, column) for every row below `rows`, done in one step.
+    void touchCells(int column, qint64 rows);
+
+    // Calls f(row, cells) for rows [first, first + count) with the cells of the given columns,
+    // all under the cell lock; cells beyond a column's end read as invalid.
+    template <typename F>
+    void readRows(const QVector<int>& columns, qint64 first, qint64 count, F&& f) const
+    {
+        static const QVariant invalid;
+        QVarLengthArray<const QVariant*, 8> cells(columns.size());
+        std::lock_guard<std::mutex> lock(m_cellsMutex);
+        for (qint64 row = first; row < first + count; ++row) {
+            for (int c = 0; c < columns.size(); ++c) {
+                const std::vector<QVariant>& column = m_cells[static_cast<size_t>(columns[c])];
+                cells[c] = row < static_cast<qint64>(column.size()) ? &column[static_cast<size_t>(row)]
+                                                                    : &invalid;
+            }
+            f(row, cells.constData());
+        }
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    int findColumn(const QString& name) const; // needs m_columnsMutex
+    int appendColumn(const QString& name);
+
+    mutable std::mutex m_columnsMutex; // guards m_names
+    QVector<QString> m_names;
+    mutable std::mutex m_cellsMutex; // guards m_cells and m_rows
+    std::vector<std::vector<QVariant>> m_cells; // [column][row]
+    qint64 m_rows = 0;
+};

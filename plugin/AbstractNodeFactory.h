@@ -1,0 +1,16 @@
+#pragma once
+
+namespace nodeweft {
+
+class Node;
+
+// Makes nodes of one type. Factories live for the whole process and are never deleted, so
+// there is deliberately no virtual destructor.
+class AbstractNodeFactory
+{
+public:
+    // A new node without a Qt parent; the caller owns it.
+    virtual Node* create() = 0;
+};
+
+} // namespace nodeweft

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Sets the machine up (Debian 12, as root), builds, and runs one job:
+#   bash run.sh            the host on the example dataset
+#   bash run.sh test       the whole test suite through CTest
+#   bash run.sh test-asan  the suite under AddressSanitizer and UndefinedBehaviorSanitizer
+#   bash run.sh test-tsan  the suite under ThreadSanitizer (clang)
+#   bash run.sh bench      the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+job=${1:-run}
+shift || true
+
+packages=(cmake make g++ clang pkg-config qtbase5-dev libqt5svg5-dev qttools5-dev-tools
+          fonts-font-awesome libcsv-dev libbenchmark-dev poppler-utils)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+build() { # build DIR [cmake options...]
+    local dir=$1; shift
+    cmake -S . -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+case "$job" in
+run)
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    ./build/examples/make-example-map build/example-map-check.csv
+    cmp -s build/example-map-check.csv examples/map.csv || echo "note: examples/map.csv differs from the generator's output"
+    ./build/host/mapping-host examples/map.csv "$@"
+    ;;
+test)
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    ctest --test-dir build --output-on-failure -j "$jobs" "$@"
+    ;;
+test-asan)
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DMAPPING_SANITIZE=address -DMAPPING_BUILD_BENCHMARKS=OFF
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" "$@"
+    ;;
+test-tsan)
+    build build-tsan -DCMAKE_BUILD_TYPE=Debug -DMAPPING_SANITIZE=thread -DMAPPING_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" "$@"
+    ;;
+bench)
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    for b in build/bench/bench_*; do
+        [ -x "$b" ] && "$b" "$@"
+    done
+    ;;
+*)
+    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench]" >&2
+    exit 2
+    ;;
+esac
