@@ -1,0 +1,30 @@
+#pragma once
+
+#include "charts/Axis.h"
+
+#include <QGraphicsWidget>
+
+namespace Charts {
+
+class GraphicsTextWidget;
+
+// An axis with its title, laid out so that the title is always on the outer side of the axis.
+// Owns both as child items.
+class AxisGraphicsWidget : public QGraphicsWidget
+{
+    Q_OBJECT
+public:
+    explicit AxisGraphicsWidget(Axis::Position position, QGraphicsItem* parent = nullptr);
+
+    Axis* axis() const { return m_axis; }
+    GraphicsTextWidget* titleWidget() const { return m_title; }
+
+    void setTitle(const QString& title);
+    QString title() const;
+
+private:
+    Axis* m_axis;
+    GraphicsTextWidget* m_title;
+};
+
+} // namespace Charts

@@ -1,0 +1,85 @@
+#include "charts/NumberGeneratorNice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The largest power of ten not above a positive value.
+double powerOfTenBelow(double value)
+{
+    return std::pow(10.0, std::floor(std::log10(value)));
+}
+
+} // namespace
+
+NumberGeneratorNice::NumberGeneratorNice()
+    : SequenceGeneratorNumericValues<double>(0.0, 0.0, 100)
+{
+}
+
+qint64 NumberGeneratorNice::count() const
+{
+    return m_values.size();
+}
+
+double NumberGeneratorNice::value(qint64 index) const
+{
+    if (index >= 0 && index < m_values.size())
+        return m_values.at(static_cast<int>(index));
+    return m_niceMaximum;
+}
+
+void NumberGeneratorNice::generate()
+{
+    m_values.clear();
+    const double low = std::min(m_start, m_end);
+    const double high = std::max(m_start, m_end);
+    const double range = high - low;
+
+    m_step = 0.0;
+    m_niceRange = 0.0;
+    m_niceMinimum = low;
+    m_niceMaximum = high;
+    // A zero-width or non-finite range has no scale to round to: log10(0) and 0/0 would fill the
+    // list with NaN.
+    if (!(range > 0.0) || !std::isfinite(range) || m_count == 0)
+        return;
+
+    const double exponent = powerOfTenBelow(range);
+    const double fraction = range / exponent;
+    double niceFraction = 10.0;
+    if (fraction <= 1.0)
+        niceFraction = 1.0;
+    else if (fraction <= 2.0)
+        niceFraction = 2.0;
+    else if (fraction <= 5.0)
+        niceFraction = 5.0;
+    const double niceRange = exponent * niceFraction;
+
+    const double spacing = m_count > 1 ? niceRange / static_cast<double>(m_count - 1) : niceRange;
+    const double stepExponent = powerOfTenBelow(spacing);
+    const double stepFraction = spacing / stepExponent;
+    double roundedFraction = 10.0;
+    if (stepFraction < 1.5)
+        roundedFraction = 1.0;
+    else if (stepFraction < 3.0)
+        roundedFraction = 2.0;
+    else if (stepFraction < 7.0)
+        roundedFraction = 5.0;
+    const double step = stepExponent * roundedFraction;
+
+    const double niceMinimum = std::floor(low / step) * step;
+    const double niceMaximum = std::ceil(high / step) * step;
+    // Subnormal ranges can underflow the step to zero or overflow the quotients.
+    if (!(step > 0.0) || !std::isfinite(niceMinimum) || !std::isfinite(niceMaximum))
+        return;
+
+    m_niceRange = niceRange;
+    m_step = step;
+    m_niceMinimum = niceMinimum;
+    m_niceMaximum = niceMaximum;
+    m_values.reserve(static_cast<int>(std::min<quint64>(m_count, 1u << 20)));
+    for (quint64 i = 0; i < m_count; ++i)
+        m_values.append(niceMinimum + static_cast<double>(i) * step);
+}

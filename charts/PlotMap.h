@@ -1,0 +1,119 @@
+#pragma once
+
+#include "charts/Dirtyable.h"
+#include "charts/MapPoint.h"
+#include "charts/Plot.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QSizeF>
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace Charts {
+
+// The raster layer: a grid of cells, each a MapPoint, drawn as an image of one pixel per cell
+// stretched over the cells' extent in axis units, optionally with bilinear smoothing.
+//
+// Threads: the mapping computation writes (clearData, setScale, setRange, setGridSize, setCell,
+// setCells) from a pool thread while the GUI thread paints and asks bounds, contains, cellAt and
+// cellSize. Everything both sides touch is guarded by m_mutex; the pixmap is the GUI thread's
+// own, remade from the image whenever the dirty flag says the pixels changed, so a paint during a
+// computation shows the cells written so far.
+class PlotMap : public Plot, public Dirtyable
+{
+    Q_OBJECT
+public:
+    explicit PlotMap(const QString& name = QString(), QObject* parent = nullptr);
+    ~PlotMap() override;
+
+    // The unscaled range times the scales.
+    double minX() const override;
+    double maxX() const override;
+    double minY() const override;
+    double maxY() const override;
+    // The whole y extent, whatever the x range.
+    Range yRange(const Range& xRange) const override;
+
+    // GUI thread only.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override;
+
+    // Display scale factors from grid units to axis units.
+    void setScale(double xScale, double yScale);
+    // The unscaled extent of the cell centres; setCell refuses points outside it.
+    void setRange(double xMin, double xMax, double yMin, double yMax);
+    // Resizes to nx columns (along x) by ny rows (along y), keeping the cells and pixels that
+    // still fit; new cells are undefined and transparent. Throws std::length_error for a negative
+    // count, a count beyond an image's reach or a size whose byte count would wrap, and
+    // std::bad_alloc when the memory is not there; the plot is unchanged in both cases.
+    void setGridSize(qint64 nx, qint64 ny);
+    // Stores the point at [column][row] and paints its pixel, overwriting what was there. Refused
+    // (false, nothing changed) unless the point's x and y lie within the unscaled range and the
+    // cell exists. A point with an invalid colour leaves its pixel transparent.
+    bool setCell(qint64 column, qint64 row, const MapPoint& point);
+    // setCell for count elements in order under one lock; returns how many were accepted.
+    std::size_t setCells(const qint64* columns, const qint64* rows, const MapPoint* points,
+                         std::size_t count);
+
+    int gridWidth() const;
+    int gridHeight() const;
+    bool smooth() const { return m_smooth; }
+
+    // All in axis (scaled) units. A grid of one column or row gets cells one grid unit times
+    // the scale wide or high; an empty grid has the invalid size.
+    QSizeF cellSize() const;
+    // The cell whose area holds (x, y); may lie outside the grid. Indices that do not fit an int
+    // are clamped, and NaN gives INT_MIN.
+    QPoint cellIndex(double x, double y) const;
+    // Whether (x, y) lies on a cell that holds a point.
+    bool contains(double x, double y) const;
+    // The point of the cell holding (x, y), or an undefined point off the grid.
+    MapPoint cellAt(double x, double y) const;
+
+public slots:
+    void clearData() override;
+    // GUI thread only.
+    void setSmooth(bool smooth);
+
+private:
+    // A consistent copy of the scaled geometry, taken under the lock.
+    struct Extent
+    {
+        double minX;
+        double maxX;
+        double minY;
+        double maxY;
+        double cellWidth;
+        double cellHeight;
+        int columns;
+        int rows;
+    };
+    Extent extentLocked() const;
+    static QPoint cellIndexIn(const Extent& extent, double x, double y);
+    bool storeCellLocked(qint64 column, qint64 row, const MapPoint& point, uchar* bits,
+                         qsizetype bytesPerLine);
+
+    QPixmap m_pixmap; // GUI thread only
+
+    // A standard mutex rather than QMutex: its locking is visible to ThreadSanitizer.
+    mutable std::mutex m_mutex;
+    // Guarded by m_mutex: the image, the cells, the grid size, the unscaled range and the scales.
+    QImage m_image;              // Format_RGBA8888, pixel (column, row) is cell (column, row)
+    std::vector<MapPoint> m_cells; // row-major: cell (column, row) at row * m_columns + column
+    int m_columns = 0;
+    int m_rows = 0;
+    double m_xMin;
+    double m_yMin;
+    double m_xMax;
+    double m_yMax;
+    double m_xScale = 1.0;
+    double m_yScale = 1.0;
+
+    bool m_smooth = false; // GUI thread only
+};
+
+} // namespace Charts
