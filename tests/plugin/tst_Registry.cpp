@@ -2,11 +2,16 @@
 
 #include "plugin/AbstractMetaNode.h"
 #include "plugin/AbstractNodeFactory.h"
+#include "plugin/RegisterNode.h"
+#include "nodegraph/CommonNode.h"
 #include "plugin/ZuvuzerAvaduzo.h"
 
 #include <QObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -19,6 +24,27 @@ public:
 } // namespace
 
 namespace {
+
+class SampleNode : public CommonNode
+{
+public:
+    static int made;
+    SampleNode() { ++made; }
+};
+int SampleNode::made = 0;
+
+// Captures what is written to the standard log stream while it lives.
+class LogCapture
+{
+public:
+    LogCapture() : m_old(std::clog.rdbuf(m_buffer.rdbuf())) {}
+    ~LogCapture() { std::clog.rdbuf(m_old); }
+    std::string text() const { return m_buffer.str(); }
+
+private:
+    std::ostringstream m_buffer;
+    std::streambuf* m_old;
+};
 
 } // namespace
 
@@ -56,6 +82,28 @@ private slots:
 
         registry.clear();
         QCOMPARE(registry.count(), 0);
+    }
+
+    void registerNodeEntersTheTypeAndLogs()
+    {
+        ZuvuzerAvaduzo toolkit;
+        LogCapture log;
+        auto* factory = new nodeweft::registerNode<SampleNode>("Sample", "Visualizers", "Sample plot",
+                                                                "A node for tests.", &toolkit);
+        new nodeweft::registerNode<SampleNode>("Sample", "Other", "Other", "Other", nullptr);
+        // The line is written for every registration, also for a name already present.
+        QCOMPARE(log.text(), std::string("Registering type 'Sample'\nRegistering type 'Sample'\n"));
+        auto& registry = nodeweft::AbstractMetaNode::instance();
+        QCOMPARE(registry.count(), 1);
+        QCOMPARE(registry.value(0).factory, static_cast<nodeweft::AbstractNodeFactory*>(factory));
+        QCOMPARE(registry.value(0).category, QStringLiteral("Visualizers"));
+
+        const int before = SampleNode::made;
+        std::unique_ptr<nodeweft::Node> first(factory->create());
+        std::unique_ptr<nodeweft::Node> second(factory->create());
+        QCOMPARE(SampleNode::made, before + 2);
+        QVERIFY(first != second);
+        QVERIFY(!first->parent());
     }
 
     void valueIsACopy()

@@ -1,0 +1,246 @@
+#include "data/Map2DInteger.h"
+
+#include "charts/MapPoint.h"
+#include "charts/PlotMap.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Rows are read from the shared table and written to the plot in slices: one lock per slice.
+// A slice is small enough to stay in cache between reading and writing it.
+constexpr qint64 slice = 1 << 14;
+
+// The common cell types without QVariant's generic conversion; others go through it (a value
+// that does not convert counts as 0, as toLongLong()/toDouble() give it).
+inline qint64 toInteger(const QVariant& v)
+{
+    switch (v.userType()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(v.constData());
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
+inline double toReal(const QVariant& v)
+{
+    switch (v.userType()) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(v.constData());
+    case QMetaType::LongLong:
+        return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    default:
+        return v.toDouble();
+    }
+}
+
+// A staged coordinate back to an integer. Values near the ends of the 64-bit range do not survive
+// the trip through double exactly, so they saturate instead of overflowing.
+inline qint64 toCoordinate(double v)
+{
+    if (v >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (v <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(v);
+}
+
+} // namespace
+
+Map2DInteger::Map2DInteger(QObject* parent)
+    : AlgorithmOperation(parent)
+{
+}
+
+Map2DInteger::~Map2DInteger() = default;
+
+void Map2DInteger::setMatrix(const Matrix& matrix)
+{
+    m_matrix = matrix;
+}
+
+void Map2DInteger::setPlot(Charts::PlotMap* plot)
+{
+    m_plot = plot;
+}
+
+void Map2DInteger::setXColumn(const QString& name)
+{
+    m_xColumn = name;
+}
+
+void Map2DInteger::setYColumn(const QString& name)
+{
+    m_yColumn = name;
+}
+
+void Map2DInteger::setZColumn(const QString& name)
+{
+    m_zColumn = name;
+}
+
+void Map2DInteger::setScale(double xScale, double yScale)
+{
+    m_xScale = xScale;
+    m_yScale = yScale;
+}
+
+quint64 Map2DInteger::rasterBytes(qint64 width, qint64 height)
+{
+    const quint64 perCell = sizeof(MapPoint) + 4 + 4;
+    if (width <= 0 || height <= 0)
+        return 0;
+    const quint64 max = std::numeric_limits<quint64>::max();
+    const quint64 w = static_cast<quint64>(width);
+    const quint64 h = static_cast<quint64>(height);
+    if (w > max / h || w * h > max / perCell)
+        return max;
+    return w * h * perCell;
+}
+
+quint64 Map2DInteger::availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:")) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2)
+                return parts.at(1).toULongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+void Map2DInteger::checkRasterFits(qint64 width, qint64 height) const
+{
+    const QString size = QStringLiteral("%1 x %2 cells").arg(width).arg(height);
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+        throw std::length_error(QStringLiteral("a raster of %1 is too large").arg(size).toStdString());
+    const quint64 needed = rasterBytes(width, height);
+    const quint64 available = availableMemory();
+    // Linux overcommits: a huge allocation succeeds and the process is killed later, so the
+    // size is checked against what the system reports before anything is allocated.
+    if (available > 0 && needed > available) {
+        throw std::length_error(QStringLiteral("a raster of %1 needs %2 MiB, but only %3 MiB are available")
+                                    .arg(size)
+                                    .arg(needed / (1024 * 1024))
+                                    .arg(available / (1024 * 1024))
+                                    .toStdString());
+    }
+}
+
+void Map2DInteger::reportProgress(double p)
+{
+    if (std::abs(p - m_lastReported) < progressStep)
+        return;
+    m_lastReported = p;
+    setComputationProgress(p);
+}
+
+void Map2DInteger::run()
+{
+    processEvents();
+    setComputationProgress(0.01);
+    m_lastReported = 0.01;
+
+    const Matrix matrix = m_matrix;
+    Charts::PlotMap* plot = m_plot;
+    const qint64 rows = matrix.isNull() ? 0 : static_cast<qint64>(matrix.rows());
+
+    qint64 minX = std::numeric_limits<qint64>::max();
+    qint64 minY = std::numeric_limits<qint64>::max();
+    qint64 maxX = std::numeric_limits<qint64>::min();
+    qint64 maxY = std::numeric_limits<qint64>::min();
+
+    m_colorModel.setMatrix(matrix, m_zColumn);
+
+    // Missing columns are added to the shared table and read as invalid cells (0), as the
+    // creating accessor does it row by row.
+    QVector<int> columns;
+    if (rows > 0) {
+        MetadataTable& table = matrix.metadata();
+        columns = {table.columnIndex(m_xColumn), table.columnIndex(m_yColumn), table.columnIndex(m_zColumn)};
+        for (int column : columns)
+            table.touchCells(column, rows);
+    }
+
+    // Reading phase: the extent of the coordinates. The points are not staged: the writing phase
+    // reads the rows again slice by slice, which costs less than a full-length list of points.
+    const double readShare = 0.8 / static_cast<double>(qMax<qint64>(rows, 1));
+    for (qint64 first = 0; first < rows; first += slice) {
+        const qint64 count = qMin(slice, rows - first);
+        matrix.metadata().readRows(columns, first, count, [&](qint64, const QVariant* const* cells) {
+            const qint64 x = toInteger(*cells[0]);
+            const qint64 y = toInteger(*cells[1]);
+            minX = qMin(minX, x);
+            minY = qMin(minY, y);
+            maxX = qMax(maxX, x);
+            maxY = qMax(maxY, y);
+        });
+        for (qint64 i = first; i < first + count; ++i) {
+            reportProgress(static_cast<double>(i) * readShare);
+            processEvents();
+        }
+    }
+
+    if (plot) {
+        plot->clearData();
+        plot->setScale(m_xScale, m_yScale);
+        if (rows > 0) {
+            // Spans are computed in unsigned arithmetic: the difference of two 64-bit values
+            // may not fit a signed one.
+            const quint64 spanX = static_cast<quint64>(maxX) - static_cast<quint64>(minX);
+            const quint64 spanY = static_cast<quint64>(maxY) - static_cast<quint64>(minY);
+            const quint64 intMax = static_cast<quint64>(std::numeric_limits<int>::max());
+            const qint64 width = spanX >= intMax ? std::numeric_limits<qint64>::max() : static_cast<qint64>(spanX + 1);
+            const qint64 height = spanY >= intMax ? std::numeric_limits<qint64>::max() : static_cast<qint64>(spanY + 1);
+            checkRasterFits(width, height);
+
+            plot->setRange(static_cast<double>(minX), static_cast<double>(maxX), static_cast<double>(minY),
+                           static_cast<double>(maxY));
+            plot->setGridSize(static_cast<int>(width), static_cast<int>(height));
+
+            // Writing phase, in dataset order so that the last row on a cell wins.
+            const size_t sliceSize = static_cast<size_t>(qMin(slice, rows));
+            std::vector<QColor> colors(sliceSize);
+            std::vector<MapPoint> points(sliceSize);
+            std::vector<qint64> cellColumns(sliceSize);
+            std::vector<qint64> cellRows(sliceSize);
+            const double writeShare = 0.19999999999999996 / static_cast<double>(rows);
+            for (qint64 first = 0; first < rows; first += slice) {
+                const qint64 count = qMin(slice, rows - first);
+                m_colorModel.colors(first, count, colors.data());
+                matrix.metadata().readRows(columns, first, count, [&](qint64 row, const QVariant* const* cells) {
+                    const auto k = static_cast<size_t>(row - first);
+                    const qint64 x = toInteger(*cells[0]);
+                    const qint64 y = toInteger(*cells[1]);
+                    MapPoint& point = points[k];
+                    point.x = static_cast<double>(x);
+                    point.y = static_cast<double>(y);
+                    point.z = toReal(*cells[2]);
+                    point.colour = colors[k];
+                    // The cell of a point comes from its coordinates as stored, back from double.
+                    cellColumns[k] = toCoordinate(point.x) - minX;
+                    cellRows[k] = toCoordinate(point.y) - minY;
+                });
+                plot->setCells(cellColumns.data(), cellRows.data(), points.data(), static_cast<std::size_t>(count));
+                reportProgress(0.8 + static_cast<double>(first + count - 1) * writeShare);
+            }
+        }
+    }
+
+    processEvents();
+    setComputationProgress(1.0);
+}

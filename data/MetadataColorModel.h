@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/Matrix.h"
+
+#include <QColor>
+#include <QMap>
+#include <QVector>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QColorDoubleLinearInterpolator;
+
+namespace Charts {
+class Legend;
+}
+
+// Decides the colour of every dataset row from one metadata column and describes that colouring
+// in a legend: a colour name as the column name colours every row (Fixed), a column of colour
+// names colours each row by name (Named), numbers with a spread get a blue-green-red gradient
+// (Continuous, shown as a colour bar), anything else one palette colour per distinct text
+// (Categorical, one legend entry each). Every operation takes the model's mutex: the mapping
+// computation asks for colours on a pool thread while the GUI thread may fill a legend.
+class MetadataColorModel
+{
+public:
+    enum Mode { Fixed = 0, Named = 1, Continuous = 2, Categorical = 3 };
+
+    MetadataColorModel();
+    virtual ~MetadataColorModel();
+
+    MetadataColorModel(const MetadataColorModel&) = delete;
+    MetadataColorModel& operator=(const MetadataColorModel&) = delete;
+
+    // Stores the dataset and column and analyses the column once.
+    void setMatrix(const Matrix& matrix, const QString& column);
+    // The colour of one analysed row; invalid for rows beyond the analysed ones.
+    QColor color(qint64 row);
+    // color() for rows [first, first + count) under one lock.
+    void colors(qint64 first, qint64 count, QColor* out);
+    void fillLegend(Charts::Legend* legend);
+
+    int mode() const;
+    double minimum() const;
+    double maximum() const;
+    QString column() const;
+
+private:
+    void update(); // needs m_mutex
+    QColor colorOf(qint64 row) const; // needs m_mutex
+
+    mutable std::mutex m_mutex; // guards everything below
+    QString m_column;
+    QColor m_fixedColor;
+    QVector<QVariant> m_values;
+    QVector<double> m_numbers;
+    double m_maximum;
+    double m_minimum;
+    QVector<QColor> m_colors;
+    QMap<QString, QColor> m_categories;
+    // Categorical mode: each row's colour, resolved once so that colouring a row needs no text.
+    std::vector<QRgb> m_categoryOfRow;
+    int m_mode = Fixed;
+    std::unique_ptr<QColorDoubleLinearInterpolator> m_interpolator;
+    Matrix m_matrix;
+};
