@@ -1,15 +1,10 @@
 #include "data/MetadataColorModel.h"
 
 #include "charts/ColorPalette.h"
-#if __has_include("charts/Legend.h")
-#define HAVE_LEGEND 1
 #include "charts/ColorbarGraphicsWidget.h"
 #include "charts/Legend.h"
-#endif
 #include "charts/QColorDoubleLinearInterpolator.h"
-#if HAVE_LEGEND
 #include "charts/ScatterPoint.h"
-#endif
 
 #include <QHash>
 #include <QSet>
@@ -178,7 +173,6 @@ void MetadataColorModel::colors(qint64 first, qint64 count, QColor* out)
         out[i] = colorOf(first + i);
 }
 
-#if HAVE_LEGEND
 void MetadataColorModel::fillLegend(Charts::Legend* legend)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -218,10 +212,6 @@ void MetadataColorModel::fillLegend(Charts::Legend* legend)
         break;
     }
 }
-
-#else
-void MetadataColorModel::fillLegend(Charts::Legend*) {}
-#endif
 
 int MetadataColorModel::mode() const
 {

@@ -1,0 +1,155 @@
+// The colour model's four modes, per-row colours and what it writes into a legend.
+
+#include "charts/ColorbarGraphicsWidget.h"
+#include "charts/GraphicsTextWidget.h"
+#include "charts/ScatterPointGraphicsWidget.h"
+#include "charts/Legend.h"
+#include "charts/QColorDoubleLinearInterpolator.h"
+#include "data/MetadataColorModel.h"
+#include "tests/support/TestDatasets.h"
+
+#include <QGraphicsScene>
+#include <QTest>
+
+namespace {
+
+QColor gradient(double t)
+{
+    return QColorDoubleLinearInterpolator(Qt::blue, Qt::green, Qt::red).interpolate(t);
+}
+
+} // namespace
+
+using Colors = QVector<QColor>;
+
+class tst_MetadataColorModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void modes_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariantList>("values"); // empty: the dataset has no such column
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<Colors>("colors");
+
+        const QColor black(0, 0, 0), red(255, 0, 0), green(5, 217, 5), blue(0, 0, 255);
+        QTest::newRow("column named after a colour, no such column")
+            << "red" << QVariantList{} << int(MetadataColorModel::Fixed) << Colors{red, red};
+        QTest::newRow("column named after a colour, present")
+            << "red" << QVariantList{1, 2} << int(MetadataColorModel::Fixed) << Colors{red, red};
+        QTest::newRow("no colour column") << "" << QVariantList{} << int(MetadataColorModel::Fixed)
+                                          << Colors{QColor(), QColor()};
+        QTest::newRow("colour names") << "c" << QVariantList{"red", "blue", "green"}
+                                      << int(MetadataColorModel::Named) << Colors{red, blue, green};
+        QTest::newRow("capitalised name is a category")
+            << "c" << QVariantList{"Red", "blue"} << int(MetadataColorModel::Categorical) << Colors{black, red};
+        QTest::newRow("numbers") << "c" << QVariantList{3, 1, 2} << int(MetadataColorModel::Continuous)
+                                 << Colors{gradient(1.0), gradient(0.0), gradient(0.5)};
+        QTest::newRow("all negative numbers") << "c" << QVariantList{-5.0, -2.0} << int(MetadataColorModel::Continuous)
+                                              << Colors{gradient(0.0), gradient(1.0)};
+        QTest::newRow("equal numbers are one category")
+            << "c" << QVariantList{4, 4, 4} << int(MetadataColorModel::Categorical) << Colors{black, black, black};
+        QTest::newRow("a text stops the numeric pass")
+            << "c" << QVariantList{1, "x", 2} << int(MetadataColorModel::Categorical) << Colors{black, red, green};
+        QTest::newRow("numeric text is a number")
+            << "c" << QVariantList{"10", "20"} << int(MetadataColorModel::Continuous)
+            << Colors{gradient(0.0), gradient(1.0)};
+    }
+
+    void modes()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariantList, values);
+        QFETCH(int, mode);
+        QFETCH(Colors, colors);
+
+        QVector<QVector<QVariant>> rows;
+        for (int i = 0; i < colors.size(); ++i)
+            rows.append({i < values.size() ? values.at(i) : QVariant(), i});
+        const Matrix matrix = values.isEmpty() ? TestDatasets::make({"other", "i"}, rows)
+                                               : TestDatasets::make({column, "i"}, rows);
+        MetadataColorModel model;
+        model.setMatrix(matrix, column);
+        QCOMPARE(model.mode(), mode);
+        for (int row = 0; row < colors.size(); ++row)
+            QCOMPARE(model.color(row), colors.at(row));
+        QVector<QColor> batch(colors.size());
+        model.colors(0, colors.size(), batch.data());
+        QCOMPARE(batch, colors);
+        // Rows beyond the analysed ones have no colour (a fixed colour is the same for all rows).
+        if (mode != MetadataColorModel::Fixed)
+            QVERIFY(!model.color(colors.size()).isValid());
+    }
+
+    void paletteWrapsAfterFifteenCategories()
+    {
+        QVector<QVector<QVariant>> rows{{"a"}, {"b"}, {"a"}};
+        for (int i = 0; i < 17; ++i)
+            rows.append({QStringLiteral("t%1").arg(i)});
+        MetadataColorModel model;
+        model.setMatrix(TestDatasets::make({"c"}, rows), "c");
+        QCOMPARE(model.mode(), int(MetadataColorModel::Categorical));
+        // Distinct texts: a, b, t0 ... t12 take the 15 colours; t13 is the 16th: black again.
+        QCOMPARE(model.color(0), QColor(0, 0, 0));
+        QCOMPARE(model.color(2), QColor(0, 0, 0));
+        QCOMPARE(model.color(3 + 13), QColor(0, 0, 0));
+        QCOMPARE(model.color(3 + 14), QColor(255, 0, 0));
+    }
+
+    void legend_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("colorbars");
+        QTest::newRow("fixed") << "red" << QVariantList{1, 2} << "" << QStringList{} << 0;
+        QTest::newRow("named: one entry per row") << "c" << QVariantList{"red", "red", "blue"} << "c"
+                                                  << QStringList{"red", "red", "blue"} << 0;
+        QTest::newRow("categorical: keys in ascending order") << "c" << QVariantList{"b", "a", "b", "c"} << "c"
+                                                              << QStringList{"a", "b", "c"} << 0;
+        QTest::newRow("continuous: a colour bar") << "c" << QVariantList{0.0, 1.0} << "c" << QStringList{} << 1;
+    }
+
+    void legend()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, title);
+        QFETCH(QStringList, labels);
+        QFETCH(int, colorbars);
+        QVector<QVector<QVariant>> rows;
+        for (const QVariant& v : values)
+            rows.append({v});
+        MetadataColorModel model;
+        model.setMatrix(TestDatasets::make({column}, rows), column);
+
+        QGraphicsScene scene;
+        auto* legend = new Charts::Legend();
+        scene.addItem(legend);
+        model.fillLegend(legend);
+        QCOMPARE(legend->title(), title);
+        QStringList shown;
+        for (const auto* entry : legend->entries()) {
+            shown << entry->point().label;
+            QCOMPARE(entry->point().shape, 3);
+            QCOMPARE(entry->point().size, 5);
+        }
+        QCOMPARE(shown, labels);
+        QCOMPARE(legend->colorbars().size(), colorbars);
+        if (colorbars) {
+            const Charts::ColorbarGraphicsWidget* bar = legend->colorbars().first();
+            QCOMPARE(bar->minimum(), 0.0);
+            QCOMPARE(bar->maximum(), 1.0);
+            QCOMPARE(bar->labels().size(), 3);
+            QCOMPARE(bar->labels().first()->text(), QStringLiteral("1"));
+            QCOMPARE(bar->labels().last()->text(), QStringLiteral("0"));
+            QCOMPARE(bar->barHeight(), quint64(150));
+            QVERIFY(bar->interpolator());
+        }
+    }
+};
+
+QTEST_MAIN(tst_MetadataColorModel)
+#include "tst_MetadataColorModel.moc"
