@@ -136,7 +136,7 @@ void designFloor(benchmark::State& state, bool shuffled)
             const qint64 col = c.x[i] - minX;
             const qint64 row = c.y[i] - minY;
             const quint32 rgb = shade(c.z[i], lo, hi);
-            MapPoint& cell = cells[static_cast<size_t>(col * h + row)];
+            MapPoint& cell = cells[static_cast<size_t>(row * w + col)]; // row-major, like the image
             cell.x = static_cast<double>(c.x[i]);
             cell.y = static_cast<double>(c.y[i]);
             cell.z = c.z[i];

@@ -15,12 +15,14 @@ int blend(int from, int to, double x)
 QColorLinearInterpolator::QColorLinearInterpolator(const QColor& from, const QColor& to)
     : m_from(from)
     , m_to(to)
+    , m_fromRgb{from.red(), from.green(), from.blue()}
+    , m_toRgb{to.red(), to.green(), to.blue()}
 {
 }
 
 QColor QColorLinearInterpolator::interpolate(double x) const
 {
     const double t = x > 0.0 ? std::min(x, 1.0) : 0.0;
-    return QColor(blend(m_from.red(), m_to.red(), t), blend(m_from.green(), m_to.green(), t),
-                  blend(m_from.blue(), m_to.blue(), t), 255);
+    return QColor(blend(m_fromRgb[0], m_toRgb[0], t), blend(m_fromRgb[1], m_toRgb[1], t),
+                  blend(m_fromRgb[2], m_toRgb[2], t), 255);
 }

@@ -15,4 +15,7 @@ public:
 private:
     QColor m_from;
     QColor m_to;
+    // The components, read once: colouring millions of cells calls interpolate() per cell.
+    int m_fromRgb[3];
+    int m_toRgb[3];
 };

@@ -18,30 +18,31 @@ constexpr qint64 slice = 1 << 14;
 
 // The common cell types without QVariant's generic conversion; others go through it (a value
 // that does not convert counts as 0, as toLongLong()/toDouble() give it).
+// QVariant holds these types in place, so their values are read straight from its data.
 inline qint64 toInteger(const QVariant& v)
 {
-    switch (v.userType()) {
-    case QMetaType::LongLong:
-        return *static_cast<const qlonglong*>(v.constData());
-    case QMetaType::Int:
-        return *static_cast<const int*>(v.constData());
-    default:
-        return v.toLongLong();
+    const QVariant::Private& d = v.data_ptr();
+    if (!d.is_shared) {
+        if (d.type == QMetaType::LongLong)
+            return d.data.ll;
+        if (d.type == QMetaType::Int)
+            return d.data.i;
     }
+    return v.toLongLong();
 }
 
 inline double toReal(const QVariant& v)
 {
-    switch (v.userType()) {
-    case QMetaType::Double:
-        return *static_cast<const double*>(v.constData());
-    case QMetaType::LongLong:
-        return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
-    case QMetaType::Int:
-        return *static_cast<const int*>(v.constData());
-    default:
-        return v.toDouble();
+    const QVariant::Private& d = v.data_ptr();
+    if (!d.is_shared) {
+        if (d.type == QMetaType::Double)
+            return d.data.d;
+        if (d.type == QMetaType::LongLong)
+            return static_cast<double>(d.data.ll);
+        if (d.type == QMetaType::Int)
+            return d.data.i;
     }
+    return v.toDouble();
 }
 
 // A staged coordinate back to an integer. Values near the ends of the 64-bit range do not survive

@@ -16,22 +16,27 @@ namespace {
 // Rows are copied out of the shared table in slices, so the table's lock is never held long.
 constexpr qint64 readSlice = 1 << 16;
 
-// QVariant::toDouble(&ok) with the common numeric types read directly.
+// QVariant::toDouble(&ok), with the common numeric types, which QVariant holds in place, read
+// directly: the analysis runs over every row of a dataset.
 inline double toNumber(const QVariant& value, bool* ok)
 {
-    switch (value.userType()) {
-    case QMetaType::Double:
-        *ok = true;
-        return *static_cast<const double*>(value.constData());
-    case QMetaType::LongLong:
-        *ok = true;
-        return static_cast<double>(*static_cast<const qlonglong*>(value.constData()));
-    case QMetaType::Int:
-        *ok = true;
-        return *static_cast<const int*>(value.constData());
-    default:
-        return value.toDouble(ok);
+    const QVariant::Private& d = value.data_ptr();
+    if (!d.is_shared) {
+        switch (d.type) {
+        case QMetaType::Double:
+            *ok = true;
+            return d.data.d;
+        case QMetaType::LongLong:
+            *ok = true;
+            return static_cast<double>(d.data.ll);
+        case QMetaType::Int:
+            *ok = true;
+            return d.data.i;
+        default:
+            break;
+        }
     }
+    return value.toDouble(ok);
 }
 
 } // namespace
@@ -72,18 +77,24 @@ void MetadataColorModel::update()
     const qint64 rows = static_cast<qint64>(m_matrix.rows());
     MetadataTable& table = m_matrix.metadata();
     const bool hasColumn = table.hasColumn(m_column);
+    int index = -1;
     if (hasColumn && rows > 0) {
         // The creating accessor would add the rows that the table lacks; do the same in one step.
-        const int index = table.columnIndex(m_column);
+        index = table.columnIndex(m_column);
         table.touchCells(index, rows);
-        m_values.reserve(static_cast<int>(rows));
-        for (qint64 first = 0; first < rows; first += readSlice) {
-            table.readRows({index}, first, qMin(readSlice, rows - first),
-                           [this](qint64, const QVariant* const* cells) { m_values.append(*cells[0]); });
-        }
-    } else {
-        m_values.resize(static_cast<int>(rows));
     }
+    // Calls f(row, value) for every row of the column, a slice of rows per lock of the table, and
+    // stops after the slice in which f returned false.
+    auto scan = [&](auto&& f) {
+        bool going = true;
+        for (qint64 first = 0; going && first < rows; first += readSlice) {
+            table.readRows({index}, first, qMin(readSlice, rows - first),
+                           [&](qint64 row, const QVariant* const* cells) {
+                               if (going)
+                                   going = f(row, *cells[0]);
+                           });
+        }
+    };
 
     if (colorNames().contains(m_column)) {
         m_fixedColor = colorByName(m_column);
@@ -93,42 +104,63 @@ void MetadataColorModel::update()
         return;
 
     m_mode = Categorical;
-
-    const QStringList names = colorNames();
-    for (const QVariant& value : qAsConst(m_values)) {
-        const QString text = value.toString();
-        if (!names.contains(text))
-            break;
-        m_colors.append(colorByName(text));
+    if (rows == 0) {
+        m_mode = Named; // no value that is not a colour name
+        return;
     }
-    if (m_colors.size() == m_values.size()) {
+
+    // The colour-name pass and the numeric pass in one read; each stops at its first miss.
+    const QStringList names = colorNames();
+    bool named = true;
+    bool numeric = true;
+    m_numbers.reserve(static_cast<int>(rows));
+    scan([&](qint64, const QVariant& value) {
+        if (named) {
+            const QString text = value.toString();
+            if (names.contains(text))
+                m_colors.append(colorByName(text));
+            else
+                named = false;
+        }
+        if (numeric) {
+            bool ok = false;
+            const double number = toNumber(value, &ok);
+            if (ok) {
+                m_numbers.append(number);
+                m_minimum = qMin(m_minimum, number);
+                m_maximum = qMax(m_maximum, number);
+            } else {
+                numeric = false;
+            }
+        }
+        return named || numeric;
+    });
+
+    if (named) {
+        // The legend lists every row's text: the only mode that keeps the values.
         m_mode = Named;
+        m_values.reserve(static_cast<int>(rows));
+        scan([this](qint64, const QVariant& value) {
+            m_values.append(value);
+            return true;
+        });
         return;
     }
     m_colors.clear();
-
-    m_numbers.reserve(m_values.size());
-    for (const QVariant& value : qAsConst(m_values)) {
-        bool ok = false;
-        const double number = toNumber(value, &ok);
-        if (!ok)
-            break;
-        m_numbers.append(number);
-        m_minimum = qMin(m_minimum, number);
-        m_maximum = qMax(m_maximum, number);
-    }
     // A NaN minimum or maximum compares unequal, so it counts as a spread.
-    if (m_numbers.size() == m_values.size() && !(m_minimum == m_maximum)) {
+    if (numeric && !(m_minimum == m_maximum)) {
         m_mode = Continuous;
         return;
     }
+    m_numbers.clear();
+    m_numbers.squeeze();
 
     // Categories only matter in this mode, so the texts are made only here: the n-th distinct
     // text in order of first appearance gets palette colour n (cyclic).
     QHash<QString, QRgb> colorOfText;
-    m_categoryOfRow.resize(static_cast<size_t>(m_values.size()));
-    for (int row = 0; row < m_values.size(); ++row) {
-        const QString text = m_values.at(row).toString();
+    m_categoryOfRow.resize(static_cast<size_t>(rows));
+    scan([&](qint64 row, const QVariant& value) {
+        const QString text = value.toString();
         auto it = colorOfText.constFind(text);
         if (it == colorOfText.constEnd()) {
             const QColor color = colorByIndex(colorOfText.size());
@@ -136,7 +168,8 @@ void MetadataColorModel::update()
             m_categories.insert(text, color);
         }
         m_categoryOfRow[static_cast<size_t>(row)] = it.value();
-    }
+        return true;
+    });
 }
 
 QColor MetadataColorModel::colorOf(qint64 row) const
