@@ -142,6 +142,14 @@ void Map2DInteger::checkRasterFits(qint64 width, qint64 height) const
     }
 }
 
+qint64 Map2DInteger::nextReportedRow(qint64 from, double share) const
+{
+    // The first row whose report i * share moves at least one step beyond the last report.
+    const double target = m_lastReported + progressStep;
+    const qint64 row = static_cast<qint64>(std::ceil(target / share));
+    return qMax(from, row);
+}
+
 void Map2DInteger::reportProgress(double p)
 {
     if (std::abs(p - m_lastReported) < progressStep)
@@ -190,10 +198,14 @@ void Map2DInteger::run()
             maxX = qMax(maxX, x);
             maxY = qMax(maxY, y);
         });
-        for (qint64 i = first; i < first + count; ++i) {
+        // Row i reports i * 0.8 / n and checks for a stop. Reports closer than the step to the
+        // last one are dropped anyway, so only the rows whose report goes out are visited.
+        const qint64 end = first + count;
+        for (qint64 i = first; i < end; i = nextReportedRow(i + 1, readShare)) {
             reportProgress(static_cast<double>(i) * readShare);
             processEvents();
         }
+        processEvents();
     }
 
     if (plot) {

@@ -43,6 +43,7 @@ private:
     // most about a thousand progress events across threads whatever the number of rows.
     static constexpr double progressStep = 0.001;
     void reportProgress(double p);
+    qint64 nextReportedRow(qint64 from, double share) const;
     void checkRasterFits(qint64 width, qint64 height) const;
 
     MetadataColorModel m_colorModel;
