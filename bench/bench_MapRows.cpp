@@ -86,22 +86,35 @@ inline quint32 shade(double z, double lo, double hi)
     return 0xff000000u | (v << 16) | (v << 8) | v;
 }
 
+struct Extent
+{
+    qint64 minX, minY, width, height;
+    double lo, hi;
+};
+
+// The pass over the coordinates both floors need before they can size the raster.
+Extent extentOf(const Columns& c)
+{
+    qint64 minX = c.x[0], maxX = c.x[0], minY = c.y[0], maxY = c.y[0];
+    double lo = c.z[0], hi = c.z[0];
+    for (size_t i = 0; i < c.x.size(); ++i) {
+        minX = std::min(minX, c.x[i]);
+        maxX = std::max(maxX, c.x[i]);
+        minY = std::min(minY, c.y[i]);
+        maxY = std::max(maxY, c.y[i]);
+        lo = std::min(lo, c.z[i]);
+        hi = std::max(hi, c.z[i]);
+    }
+    return Extent{minX, minY, maxX - minX + 1, maxY - minY + 1, lo, hi};
+}
+
 void rawFloor(benchmark::State& state, bool shuffled)
 {
     const Columns& c = dataset(state.range(0), shuffled, false).plain;
     for (auto _ : state) {
-        qint64 minX = c.x[0], maxX = c.x[0], minY = c.y[0], maxY = c.y[0];
-        double lo = c.z[0], hi = c.z[0];
-        for (size_t i = 0; i < c.x.size(); ++i) {
-            minX = std::min(minX, c.x[i]);
-            maxX = std::max(maxX, c.x[i]);
-            minY = std::min(minY, c.y[i]);
-            maxY = std::max(maxY, c.y[i]);
-            lo = std::min(lo, c.z[i]);
-            hi = std::max(hi, c.z[i]);
-        }
-        const qint64 w = maxX - minX + 1;
-        const qint64 h = maxY - minY + 1;
+        const Extent e = extentOf(c);
+        const qint64 minX = e.minX, minY = e.minY, w = e.width, h = e.height;
+        const double lo = e.lo, hi = e.hi;
         std::vector<quint32> image(static_cast<size_t>(w * h), 0u);
         for (size_t i = 0; i < c.x.size(); ++i)
             image[static_cast<size_t>((c.y[i] - minY) * w + (c.x[i] - minX))] = shade(c.z[i], lo, hi);
@@ -115,18 +128,9 @@ void designFloor(benchmark::State& state, bool shuffled)
 {
     const Columns& c = dataset(state.range(0), shuffled, false).plain;
     for (auto _ : state) {
-        qint64 minX = c.x[0], maxX = c.x[0], minY = c.y[0], maxY = c.y[0];
-        double lo = c.z[0], hi = c.z[0];
-        for (size_t i = 0; i < c.x.size(); ++i) {
-            minX = std::min(minX, c.x[i]);
-            maxX = std::max(maxX, c.x[i]);
-            minY = std::min(minY, c.y[i]);
-            maxY = std::max(maxY, c.y[i]);
-            lo = std::min(lo, c.z[i]);
-            hi = std::max(hi, c.z[i]);
-        }
-        const qint64 w = maxX - minX + 1;
-        const qint64 h = maxY - minY + 1;
+        const Extent e = extentOf(c);
+        const qint64 minX = e.minX, minY = e.minY, w = e.width, h = e.height;
+        const double lo = e.lo, hi = e.hi;
         std::vector<MapPoint> cells(static_cast<size_t>(w * h));
         QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888);
         image.fill(Qt::transparent);
