@@ -11,6 +11,8 @@ void AbstractMetaNode::clear()
 void AbstractMetaNode::add(const QString& name, AbstractNodeFactory* factory, const QString& category,
                            const QString& title, const QString& description, Toolkit* toolkit)
 {
+    if (factory && !m_factories.contains(factory))
+        m_factories.append(factory);
     for (const FactoryInfo& entry : qAsConst(m_entries)) {
         if (entry.name == name)
             return;
