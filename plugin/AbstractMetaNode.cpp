@@ -11,8 +11,11 @@ void AbstractMetaNode::clear()
 void AbstractMetaNode::add(const QString& name, AbstractNodeFactory* factory, const QString& category,
                            const QString& title, const QString& description, Toolkit* toolkit)
 {
-    if (factory && !m_factories.contains(factory))
-        m_factories.append(factory);
+    // Factories live for the whole process, entered or not and also after clear(). This list
+    // is never freed (not even at exit), so they stay reachable and out of leak reports.
+    static auto* const factories = new QVector<AbstractNodeFactory*>();
+    if (factory && !factories->contains(factory))
+        factories->append(factory);
     for (const FactoryInfo& entry : qAsConst(m_entries)) {
         if (entry.name == name)
             return;

@@ -26,9 +26,6 @@ private:
     AbstractMetaNode() = default;
 
     QVector<FactoryInfo> m_entries;
-    // Every factory ever offered, entered or not and also after clear(): factories live for the
-    // whole process, and this keeps them reachable (and so out of leak reports) for that time.
-    QVector<AbstractNodeFactory*> m_factories;
 };
 
 } // namespace nodeweft
