@@ -11,16 +11,23 @@ GraphicsTextWidget::GraphicsTextWidget(QGraphicsItem* parent)
     , m_metrics(m_font)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The base constructor could not see our size hints; outside a layout this resizes the
-    // widget to its text.
+    textChanged();
+}
+
+void GraphicsTextWidget::textChanged()
+{
     updateGeometry();
+    // A layout sizes its items; a label placed by hand (colour bar, legend entry) has to follow
+    // its text itself, shrinking as well as growing.
+    if (!parentLayoutItem())
+        resize(effectiveSizeHint(Qt::PreferredSize));
+    update();
 }
 
 void GraphicsTextWidget::setText(const QString& text)
 {
     m_text = text;
-    updateGeometry();
-    update();
+    textChanged();
 }
 
 QString GraphicsTextWidget::text() const
@@ -32,8 +39,7 @@ void GraphicsTextWidget::setFont(const QFont& font)
 {
     m_font = font;
     m_metrics = QFontMetricsF(m_font);
-    updateGeometry();
-    update();
+    textChanged();
 }
 
 QFont GraphicsTextWidget::font() const

@@ -30,6 +30,8 @@ protected:
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF& constraint = QSizeF()) const override;
 
 private:
+    void textChanged();
+
     QString m_text;
     QFont m_font;
     QFontMetricsF m_metrics; // always measures m_font

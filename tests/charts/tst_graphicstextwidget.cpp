@@ -48,6 +48,8 @@ void tst_GraphicsTextWidget::emptyTextHasZeroWidth()
     GraphicsTextWidget widget;
     widget.setText(QString());
     QCOMPARE(widget.preferredSize().width(), 0.0);
+    // Outside a layout the widget shrinks with its text too.
+    QCOMPARE(widget.size().width(), 0.0);
     QCOMPARE(widget.preferredSize().height(),
              QFontMetricsF(QFont()).size(Qt::TextSingleLine, QString()).height());
 }

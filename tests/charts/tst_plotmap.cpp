@@ -525,23 +525,27 @@ void tst_PlotMap::writesFromPoolThreadWhilePainting()
     });
     start.set_value();
 
-    // Meanwhile the GUI thread paints and asks what the cursor information asks.
+    // Meanwhile the GUI thread paints and asks what the cursor information asks. Failures are
+    // only counted here: leaving early would pull the plot from under the worker.
+    QString failure;
     do {
         const QImage image = viewport.render(plot);
         // Any stage of the computation shows only finished pixels: the cell's colour or nothing.
         for (int i = 0; i < Side; i += 7) {
             const QRgb pixel = image.pixel(3 * i + 1, 3 * (Side - 1 - i) + 1);
-            QVERIFY2(pixel == Red.rgba() || pixel == Background.rgba(),
-                     qPrintable(describe(pixel)));
+            if (pixel != Red.rgba() && pixel != Background.rgba())
+                failure = "pixel " + describe(pixel);
         }
-        if (plot.contains(10, 20))
-            QVERIFY(plot.cellAt(10, 20).z == 20 * Side + 10);
-        plot.cellSize();
-        plot.maxX();
+        if (plot.contains(10, 20) && plot.cellAt(10, 20).z != 20 * Side + 10)
+            failure = "wrong cell value";
+        const QSizeF cell = plot.cellSize();
+        if (cell.isValid() && cell != QSizeF(1, 1))
+            failure = "cell size";
         paints.fetch_add(1);
     } while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
     done.get();
 
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(paints.load() >= 20);
     const QImage image = viewport.render(plot);
     for (int y = 1; y < image.height(); y += 3)

@@ -1,0 +1,98 @@
+#include "charts/PlotMap.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int Side = 1000;
+
+// One point per cell of a Side x Side grid, in dataset order (row by row).
+struct Cells
+{
+    Cells()
+    {
+        const std::size_t count = std::size_t(Side) * Side;
+        columns.reserve(count);
+        rows.reserve(count);
+        points.reserve(count);
+        for (int row = 0; row < Side; ++row) {
+            for (int column = 0; column < Side; ++column) {
+                columns.push_back(column);
+                rows.push_back(row);
+                points.push_back(MapPoint{double(column), double(row), double(row + column),
+                                          QColor((row * 7) % 256, (column * 13) % 256, 128)});
+            }
+        }
+    }
+    std::vector<qint64> columns;
+    std::vector<qint64> rows;
+    std::vector<MapPoint> points;
+};
+
+const Cells& cells()
+{
+    static const Cells instance;
+    return instance;
+}
+
+void preparePlot(Charts::PlotMap& plot)
+{
+    plot.clearData();
+    plot.setRange(0, Side - 1, 0, Side - 1);
+    plot.setGridSize(Side, Side);
+}
+
+void BM_SetCellsBatch(benchmark::State& state)
+{
+    const Cells& data = cells();
+    Charts::PlotMap plot;
+    preparePlot(plot);
+    if (plot.setCells(data.columns.data(), data.rows.data(), data.points.data(),
+                      data.points.size())
+        != data.points.size()) {
+        state.SkipWithError("batch refused cells");
+        return;
+    }
+    for (auto _ : state) {
+        const std::size_t accepted = plot.setCells(data.columns.data(), data.rows.data(),
+                                                   data.points.data(), data.points.size());
+        benchmark::DoNotOptimize(accepted);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(data.points.size()));
+}
+BENCHMARK(BM_SetCellsBatch)->Unit(benchmark::kMillisecond);
+
+void BM_SetCellOneByOne(benchmark::State& state)
+{
+    const Cells& data = cells();
+    Charts::PlotMap plot;
+    preparePlot(plot);
+    for (auto _ : state) {
+        std::size_t accepted = 0;
+        for (std::size_t i = 0; i < data.points.size(); ++i)
+            accepted += plot.setCell(data.columns[i], data.rows[i], data.points[i]);
+        benchmark::DoNotOptimize(accepted);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(data.points.size()));
+}
+BENCHMARK(BM_SetCellOneByOne)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// The plot holds a pixmap, which needs a GUI application even when it is never painted.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
