@@ -4,6 +4,7 @@
 #include "charts/AxisMapping.h"
 #include "charts/GraphicsTextWidget.h"
 #include "charts/GraphicsViewport.h"
+#include "charts/Legend.h"
 #include "charts/PlotGrid.h"
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
@@ -152,6 +153,7 @@ ChartXY::~ChartXY()
 {
     // The viewport must not paint or forward events to plots that are going away.
     m_viewport->clearPlots();
+    clearLegends();
     delete m_viewport;
     m_viewport = nullptr;
     delete m_title;
@@ -279,6 +281,33 @@ void ChartXY::clearPlots()
     m_viewport->clearPlots();
     qDeleteAll(plots);
     update();
+}
+
+Legend* ChartXY::addLegend(Axis::Position position)
+{
+    auto* legend = new Legend(this);
+    m_strips[position]->addItem(legend);
+    m_legends[position].append(legend);
+    return legend;
+}
+
+void ChartXY::clearLegends()
+{
+    for (int position = 0; position < m_legends.size(); ++position) {
+        for (Legend* legend : qAsConst(m_legends[position])) {
+            m_strips[position]->removeItem(legend);
+            delete legend;
+        }
+        m_legends[position].clear();
+    }
+}
+
+void ChartXY::setLegendFont(const QFont& font)
+{
+    for (const QVector<Legend*>& side : qAsConst(m_legends)) {
+        for (Legend* legend : side)
+            legend->setFont(font);
+    }
 }
 
 void ChartXY::setTitle(const QString& text)
