@@ -19,6 +19,14 @@ namespace {
 
 constexpr double PanEpsilon = 1e-12;
 
+// The side lists travel through the meta-object (signal spies, queued connections).
+void registerSideListType()
+{
+    static const int id = qRegisterMetaType<QVector<Charts::Axis::Position>>(
+        "QVector<Charts::Axis::Position>");
+    Q_UNUSED(id)
+}
+
 // Offers the event to each plot in turn until one accepts it.
 template<typename Event>
 bool offerToPlots(const QVector<Plot*>& plots, Event* event, void (Plot::*handler)(Event*))
@@ -37,6 +45,7 @@ bool offerToPlots(const QVector<Plot*>& plots, Event* event, void (Plot::*handle
 GraphicsViewport::GraphicsViewport(QGraphicsItem* parent)
     : QGraphicsWidget(parent)
 {
+    registerSideListType();
     setAcceptHoverEvents(true);
     grabGesture(Qt::PinchGesture);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
