@@ -17,7 +17,34 @@ QPointF pointAt(const QPointF& a, const QPointF& b, double x)
     return QPointF(x, a.y() + t * (b.y() - a.y()));
 }
 
+// Halves round away from zero; the pixel must lie within ColumnLimit.
+inline long long roundedColumn(double pixel)
+{
+    return pixel >= 0.0 ? static_cast<long long>(pixel + 0.5)
+                        : -static_cast<long long>(-pixel + 0.5);
+}
+
 } // namespace
+
+std::vector<ColumnReduction::Block> ColumnReduction::makeBlocks(const std::vector<QPointF>& points)
+{
+    std::vector<Block> blocks(points.size() / BlockSize);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const QPointF* first = points.data() + b * BlockSize;
+        Block block{first->x(), first[BlockSize - 1].x(), *first, *first, true};
+        for (std::size_t i = 1; i < BlockSize; ++i) {
+            if (first[i].y() < block.lowest.y()) {
+                block.lowest = first[i];
+                block.lowestFirst = false;
+            } else if (first[i].y() > block.highest.y()) {
+                block.highest = first[i];
+                block.lowestFirst = true;
+            }
+        }
+        blocks[b] = block;
+    }
+    return blocks;
+}
 
 ColumnReduction::ColumnReduction(double xScale, double yScale, double xOrigin)
     : m_xScale(xScale)
@@ -28,10 +55,7 @@ ColumnReduction::ColumnReduction(double xScale, double yScale, double xOrigin)
 
 long long ColumnReduction::columnOf(double x) const
 {
-    const double pixel = std::clamp(x * m_xScale + m_xOrigin, -ColumnLimit, ColumnLimit);
-    // Halves round away from zero.
-    return pixel >= 0.0 ? static_cast<long long>(pixel + 0.5)
-                        : -static_cast<long long>(-pixel + 0.5);
+    return roundedColumn(std::clamp(x * m_xScale + m_xOrigin, -ColumnLimit, ColumnLimit));
 }
 
 QPointF ColumnReduction::toPixels(const QPointF& point) const
@@ -39,22 +63,14 @@ QPointF ColumnReduction::toPixels(const QPointF& point) const
     return QPointF(point.x() * m_xScale, point.y() * m_yScale);
 }
 
-void ColumnReduction::start(const QPointF& point)
-{
-    m_column = Column{columnOf(point.x()), point, point, true};
-    m_started = true;
-}
-
 void ColumnReduction::add(const QPointF& point)
 {
-    if (!m_started) {
-        start(point);
-        return;
-    }
     const long long column = columnOf(point.x());
-    if (column != m_column.index) {
-        flush();
-        start(point);
+    if (!m_started || column != m_column.index) {
+        if (m_started)
+            flush();
+        m_column = Column{column, point, point, true};
+        m_started = true;
         return;
     }
     // The first point found wins ties.
@@ -65,6 +81,65 @@ void ColumnReduction::add(const QPointF& point)
         m_column.highest = point;
         m_column.lowestFirst = true;
     }
+}
+
+void ColumnReduction::addRun(const std::vector<QPointF>& points, std::size_t first,
+                             std::size_t end, const std::vector<Block>* blocks)
+{
+    if (first == end)
+        return;
+    if (!m_started)
+        add(points[first++]);
+    const double xScale = m_xScale;
+    const double xOrigin = m_xOrigin;
+    const QPointF* data = points.data();
+    Column column = m_column;
+    std::size_t i = first;
+    while (i < end) {
+        // A whole block inside one column stands for its 64 points.
+        if (blocks && i % BlockSize == 0 && i + BlockSize <= end) {
+            const Block& block = (*blocks)[i / BlockSize];
+            const long long index = roundedColumn(block.firstX * xScale + xOrigin);
+            if (index == roundedColumn(block.lastX * xScale + xOrigin)) {
+                if (index != column.index) {
+                    m_column = column;
+                    flush();
+                    column = Column{index, block.lowest, block.highest, block.lowestFirst};
+                } else {
+                    const bool lower = block.lowest.y() < column.lowest.y();
+                    const bool higher = block.highest.y() > column.highest.y();
+                    if (lower)
+                        column.lowest = block.lowest;
+                    if (higher)
+                        column.highest = block.highest;
+                    // Extremes taken from this block come after those kept from before it.
+                    if (lower && higher)
+                        column.lowestFirst = block.lowestFirst;
+                    else if (lower || higher)
+                        column.lowestFirst = higher;
+                }
+                i += BlockSize;
+                continue;
+            }
+        }
+        const QPointF& point = data[i++];
+        const long long index = roundedColumn(point.x() * xScale + xOrigin);
+        if (index != column.index) {
+            m_column = column;
+            flush();
+            column = Column{index, point, point, true};
+            continue;
+        }
+        const double y = point.y();
+        if (y < column.lowest.y()) {
+            column.lowest = point;
+            column.lowestFirst = false;
+        } else if (y > column.highest.y()) {
+            column.highest = point;
+            column.lowestFirst = true;
+        }
+    }
+    m_column = column;
 }
 
 // A column becomes its stroke, earlier extreme first. The segment list is a polyline written as
@@ -80,7 +155,8 @@ void ColumnReduction::flush()
     m_segments.push_back(second); // starts the join to the next column
 }
 
-void ColumnReduction::reduce(const std::vector<QPointF>& points, double low, double high)
+void ColumnReduction::reduce(const std::vector<QPointF>& points, double low, double high,
+                             const std::vector<Block>* blocks)
 {
     m_segments.clear();
     m_started = false;
@@ -89,8 +165,8 @@ void ColumnReduction::reduce(const std::vector<QPointF>& points, double low, dou
     if (points.empty())
         return;
 
-    const auto byX = [](const QPointF& p, double x) { return p.x() < x; };
-    const auto first = std::lower_bound(points.begin(), points.end(), low, byX);
+    const auto first = std::lower_bound(points.begin(), points.end(), low,
+                                        [](const QPointF& p, double x) { return p.x() < x; });
     const auto end = std::upper_bound(points.begin(), points.end(), high,
                                       [](double x, const QPointF& p) { return x < p.x(); });
 
@@ -99,8 +175,16 @@ void ColumnReduction::reduce(const std::vector<QPointF>& points, double low, dou
             add(pointAt(*(first - 1), *first, low));
             m_clippedLow = true;
         }
-        for (auto it = first; it != end; ++it)
-            add(*it);
+        // Monotonic: when both ends of the kept run have columns within the limit, all do.
+        const double firstPixel = first->x() * m_xScale + m_xOrigin;
+        const double lastPixel = (end - 1)->x() * m_xScale + m_xOrigin;
+        if (std::abs(firstPixel) < ColumnLimit && std::abs(lastPixel) < ColumnLimit) {
+            addRun(points, std::size_t(first - points.begin()), std::size_t(end - points.begin()),
+                   blocks);
+        } else {
+            for (auto it = first; it != end; ++it)
+                add(*it);
+        }
         if (end != points.end()) {
             add(pointAt(*(end - 1), *end, high));
             m_clippedHigh = true;

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 
+#include <cstddef>
 #include <vector>
 
 namespace Charts {
@@ -12,6 +13,21 @@ namespace Charts {
 class ColumnReduction
 {
 public:
+    // The extremes of a fixed run of consecutive points. A column that holds whole blocks takes
+    // their extremes instead of reading every point, which keeps a rebuild over millions of
+    // points from being bound by memory bandwidth.
+    struct Block
+    {
+        double firstX;
+        double lastX;
+        QPointF lowest;   // smallest y, the first one on ties
+        QPointF highest;  // largest y, the first one on ties
+        bool lowestFirst; // the lowest point comes before the highest one
+    };
+    static constexpr std::size_t BlockSize = 64;
+    // Block i summarises points [i * BlockSize, (i + 1) * BlockSize); a short tail gets none.
+    static std::vector<Block> makeBlocks(const std::vector<QPointF>& points);
+
     // xScale and yScale are pixels per data unit; xOrigin is the pixel column of data x 0, so
     // the column of x is x * xScale + xOrigin rounded half away from zero.
     ColumnReduction(double xScale, double yScale, double xOrigin);
@@ -19,8 +35,10 @@ public:
     // Rebuilds the segment list from the points whose x lies within [low, high] (the stretch).
     // Segments are pairs of points, each pair one line, in pixels relative to the pixel of the
     // data origin: (x * xScale, y * yScale). A line that leaves the stretch is cut at its edge,
-    // so lines crossing the stretch between two far-apart points are still drawn.
-    void reduce(const std::vector<QPointF>& points, double low, double high);
+    // so lines crossing the stretch between two far-apart points are still drawn. The blocks,
+    // if given, must be makeBlocks() of these points; the result is the same without them.
+    void reduce(const std::vector<QPointF>& points, double low, double high,
+                const std::vector<Block>* blocks = nullptr);
 
     const std::vector<QPointF>& segments() const { return m_segments; }
     std::vector<QPointF>& segments() { return m_segments; }
@@ -39,8 +57,11 @@ private:
     };
 
     long long columnOf(double x) const;
-    void start(const QPointF& point);
     void add(const QPointF& point);
+    // add() for each point of [first, end), whose pixel columns are known to fit a long long:
+    // the loop that carries the whole cost of a rebuild, kept free of calls and clamping.
+    void addRun(const std::vector<QPointF>& points, std::size_t first, std::size_t end,
+                const std::vector<Block>* blocks);
     void flush();
     QPointF toPixels(const QPointF& point) const;
 

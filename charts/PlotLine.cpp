@@ -2,7 +2,6 @@
 
 #include "charts/Axis.h"
 #include "charts/AxisMapping.h"
-#include "charts/ColumnReduction.h"
 
 #include <QPainter>
 
@@ -55,6 +54,7 @@ void PlotLine::setData(const QVector<QPointF>& points)
     if (!std::is_sorted(kept.begin(), kept.end(), byX))
         std::stable_sort(kept.begin(), kept.end(), byX);
     m_points = std::move(kept);
+    m_blocks = ColumnReduction::makeBlocks(m_points);
     if (m_points.empty())
         return;
 
@@ -68,6 +68,8 @@ void PlotLine::clearData()
 {
     m_points.clear();
     m_points.shrink_to_fit();
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
     m_segments.clear();
 }
 
@@ -129,7 +131,7 @@ void PlotLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         const double low = visibleLow - width;
         const double high = visibleHigh + width;
         ColumnReduction reduction(xScale, yScale, origin.x());
-        reduction.reduce(m_points, low, high);
+        reduction.reduce(m_points, low, high, &m_blocks);
         m_segments = std::move(reduction.segments());
         m_preparedLow = low;
         m_preparedHigh = high;

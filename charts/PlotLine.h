@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/ColumnReduction.h"
 #include "charts/Plot.h"
 
 #include <QPen>
@@ -49,6 +50,7 @@ private:
 
     QPen m_pen;
     std::vector<QPointF> m_points; // ascending x
+    std::vector<ColumnReduction::Block> m_blocks; // summaries of m_points, made with the data
     std::vector<QPointF> m_segments;
     // Pixels per data unit at which the segment list was built (0 before the first build).
     double m_xScale = 0.0;

@@ -86,6 +86,8 @@ private slots:
     void reductionStaysWithinColumnBudget_data();
     void reductionStaysWithinColumnBudget();
     void onePointIsOneZeroLengthLine();
+    void blockSummariesChangeNothing_data();
+    void blockSummariesChangeNothing();
     void reducedDrawingMatchesEveryPoint();
     void cacheKeptWhilePanningInsideStretch_data();
     void cacheKeptWhilePanningInsideStretch();
@@ -211,6 +213,41 @@ void tst_PlotLine::onePointIsOneZeroLengthLine()
     ColumnReduction reduction(2.0, -3.0, 10.0);
     reduction.reduce({QPointF(1, 1)}, 0, 5);
     QCOMPARE(reduction.segments(), (std::vector<QPointF>{{2, -3}, {2, -3}}));
+}
+
+void tst_PlotLine::blockSummariesChangeNothing_data()
+{
+    QTest::addColumn<double>("xScale");
+    QTest::addColumn<bool>("steps"); // y in a few repeated levels, so ties are common
+
+    QTest::newRow("hundreds of points per column") << 0.003 << false;
+    QTest::newRow("about one block per column") << 1.0 / 64 << false;
+    QTest::newRow("fewer points than a block per column") << 0.1 << false;
+    QTest::newRow("ties everywhere") << 0.003 << true;
+    QTest::newRow("reversed axis") << -0.003 << false;
+}
+
+void tst_PlotLine::blockSummariesChangeNothing()
+{
+    QFETCH(double, xScale);
+    QFETCH(bool, steps);
+
+    QRandomGenerator random(5);
+    std::vector<QPointF> points;
+    for (int i = 0; i < 100000 + 17; ++i) {
+        const double y = steps ? double(random.bounded(3)) : random.generateDouble();
+        points.emplace_back(i, y);
+    }
+    const std::vector<ColumnReduction::Block> blocks = ColumnReduction::makeBlocks(points);
+    QCOMPARE(blocks.size(), std::size_t(100000 / 64));
+
+    // The stretch cuts the series at both ends, off the block boundaries.
+    ColumnReduction plain(xScale, -300.0, 7.3);
+    plain.reduce(points, 1000.5, 98000.5);
+    ColumnReduction summarised(xScale, -300.0, 7.3);
+    summarised.reduce(points, 1000.5, 98000.5, &blocks);
+    QVERIFY(plain.segments().size() > 4);
+    QCOMPARE(summarised.segments(), plain.segments());
 }
 
 void tst_PlotLine::reducedDrawingMatchesEveryPoint()
