@@ -122,7 +122,8 @@ void BM_ChartRepaint(benchmark::State& state)
     const QColor expected =
         cellColour(fixture.grid, fixture.grid.width() / 2, fixture.grid.height() / 2);
     const QColor shown = fixture.image.pixelColor(target.center());
-    if (std::abs(shown.hue() - expected.hue()) > 2 || std::abs(shown.value() - expected.value()) > 2) {
+    if (std::abs(shown.hue() - expected.hue()) > 2
+        || std::abs(shown.value() - expected.value()) > 2) {
         state.SkipWithError("the raster is not where the axes put it");
         return;
     }

@@ -223,7 +223,8 @@ bool GraphicsViewport::sceneEvent(QEvent* event)
         const QList<QGraphicsView*> views = scene() ? scene()->views() : QList<QGraphicsView*>();
         if (!views.isEmpty()) {
             QGraphicsView* view = views.first();
-            const QPoint inView = view->viewport()->mapFromGlobal(pinch->centerPoint().toPoint());
+            const QPoint inView =
+                view->viewport()->mapFromGlobal(pinch->centerPoint().toPoint());
             const QPointF point = mapFromScene(view->mapToScene(inView));
             emit zoomRequested(1.0 / scale, point, allSides());
         }

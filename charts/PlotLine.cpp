@@ -35,7 +35,8 @@ PlotLine::PlotLine(const QString& name, QObject* parent)
     , m_pen(QColor(0, 0, 0, 255), 2)
 {
     m_pen.setCosmetic(true);
-    connect(this, &Plot::colorChanged, this, [this](const QColor& color) { m_pen.setColor(color); });
+    connect(this, &Plot::colorChanged, this,
+            [this](const QColor& color) { m_pen.setColor(color); });
 }
 
 void PlotLine::setPen(const QPen& pen)

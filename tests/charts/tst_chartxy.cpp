@@ -632,7 +632,9 @@ void tst_ChartXY::pinchZoomsAboutItsCentre()
     QVERIFY2(x->maximum() - x->minimum() < 10.0,
              qPrintable(QString("%1 .. %2").arg(x->minimum()).arg(x->maximum())));
     QVERIFY2(std::abs(valueAt(Axis::BOTTOM, centre.x()) - xValue) < 1e-9,
-             qPrintable(QString("%1 against %2").arg(valueAt(Axis::BOTTOM, centre.x())).arg(xValue)));
+             qPrintable(QString("%1 against %2")
+                            .arg(valueAt(Axis::BOTTOM, centre.x()))
+                            .arg(xValue)));
 }
 
 void tst_ChartXY::gridOverRasterAndOutline()
@@ -686,7 +688,8 @@ void tst_ChartXY::cursorInformation()
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
     const QRectF area = m_chart->viewport()->boundingRect();
-    const QPointF hover = snapped(QPointF(area.width() * fraction.x(), area.height() * fraction.y()));
+    const QPointF hover =
+        snapped(QPointF(area.width() * fraction.x(), area.height() * fraction.y()));
     moveMouse(hover - QPointF(5, 5), Qt::NoButton);
     moveMouse(hover, Qt::NoButton);
     if (text.contains('%')) { // near (0, 0): the values at the pixel, in five digits

@@ -69,7 +69,8 @@ QVector<QPointF> randomSeries(int count, double xSpan)
     double level = 0.5;
     for (int i = 0; i < count; ++i) {
         level = qBound(0.1, level + (random.generateDouble() - 0.5) * 0.02, 0.9);
-        points.append(QPointF(xSpan * i / (count - 1), level + (random.generateDouble() - 0.5) * 0.1));
+        const double noise = (random.generateDouble() - 0.5) * 0.1;
+        points.append(QPointF(xSpan * i / (count - 1), level + noise));
     }
     return points;
 }
