@@ -57,8 +57,8 @@ void GraphicsViewport::appendPlot(Plot* plot)
 {
     m_plots.append(plot);
     // Plots may be owned elsewhere: never keep a dangling one to paint.
-    connect(plot, &QObject::destroyed, this,
-            [this](QObject* gone) { m_plots.removeAll(static_cast<Plot*>(gone)); });
+    // By the time destroyed() comes the object is no longer a Plot: compare the pointer only.
+    connect(plot, &QObject::destroyed, this, [this, plot] { m_plots.removeAll(plot); });
 }
 
 bool GraphicsViewport::removePlot(Plot* plot)

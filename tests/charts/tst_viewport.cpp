@@ -112,6 +112,7 @@ void tst_Viewport::paintsVisiblePlotsInOrderClipped()
     m_viewport->appendPlot(&upper);
     m_viewport->appendPlot(&hidden);
 
+    qRegisterMetaType<QPainter*>();
     QSignalSpy afterPaint(m_viewport, &GraphicsViewport::afterPaint);
     QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
