@@ -1,0 +1,519 @@
+#include "charts/ChartXY.h"
+
+#include "charts/AxisGraphicsWidget.h"
+#include "charts/AxisMapping.h"
+#include "charts/GraphicsTextWidget.h"
+#include "charts/GraphicsViewport.h"
+#include "charts/Legend.h"
+#include "charts/PlotGrid.h"
+#include "charts/PlotLine.h"
+#include "charts/PlotMap.h"
+
+#include <QGraphicsGridLayout>
+#include <QGraphicsLinearLayout>
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace Charts {
+
+namespace {
+
+bool isVertical(Axis::Position position)
+{
+    return position == Axis::LEFT || position == Axis::RIGHT;
+}
+
+// Grid cells of the axis widgets: row, column.
+struct Cell
+{
+    int row;
+    int column;
+};
+
+Cell axisCell(Axis::Position position)
+{
+    switch (position) {
+    case Axis::LEFT:
+        return {3, 1};
+    case Axis::BOTTOM:
+        return {4, 2};
+    case Axis::RIGHT:
+        return {3, 3};
+    case Axis::TOP:
+        return {2, 2};
+    }
+    return {3, 1};
+}
+
+constexpr Qt::Alignment Centre = Qt::AlignHCenter | Qt::AlignVCenter;
+
+// Sets the axis range only when it stays usable: a request that would make it NaN, infinite or
+// zero wide (a degenerate rectangle, an extreme zoom) leaves the axis as it was.
+bool applyRange(Axis* axis, double minimum, double maximum)
+{
+    if (!AxisMapping::isUsableRange(minimum, maximum))
+        return false;
+    axis->setRange(minimum, maximum);
+    return true;
+}
+
+// The extent of the data of one axis, folded over the plots.
+class Extent
+{
+public:
+    // An empty extent (minimum above maximum, as a plot without data reports) or a non-finite
+    // one adds nothing: folding the empty one's tiny positive maximum would drag all-negative
+    // data up to zero.
+    void fold(double minimum, double maximum)
+    {
+        if (!(minimum <= maximum) || !std::isfinite(minimum) || !std::isfinite(maximum))
+            return;
+        m_minimum = std::min(m_minimum, minimum);
+        m_maximum = std::max(m_maximum, maximum);
+    }
+
+    bool isEmpty() const { return m_minimum == std::numeric_limits<double>::max(); }
+
+    // The extent with a tenth of its width added on each side. Data of a single value has no
+    // width to take a tenth of: it gets a tenth of its magnitude, and at least 1, instead.
+    std::pair<double, double> withMargin() const
+    {
+        const double lowest = std::numeric_limits<double>::lowest();
+        const double highest = std::numeric_limits<double>::max();
+        // Computed as a difference of tenths so that the widest extents do not overflow.
+        double margin = m_maximum * 0.1 - m_minimum * 0.1;
+        if (margin == 0.0)
+            margin = std::max(std::abs(m_minimum) * 0.1, 1.0);
+        const double minimum = m_minimum < lowest + margin ? lowest : m_minimum - margin;
+        const double maximum = m_maximum > highest - margin ? highest : m_maximum + margin;
+        return {minimum, maximum};
+    }
+
+private:
+    double m_minimum = std::numeric_limits<double>::max();
+    double m_maximum = std::numeric_limits<double>::lowest();
+};
+
+} // namespace
+
+ChartXY::ChartXY(QGraphicsScene* scene, QGraphicsItem* parent)
+    : Chart(scene, parent)
+    , m_grid(new QGraphicsGridLayout)
+    , m_legends(4)
+    , m_viewport(new GraphicsViewport(this))
+{
+    m_grid->setContentsMargins(10, 10, 10, 10);
+    m_grid->setSpacing(0);
+
+    m_strips[Axis::LEFT] = new QGraphicsLinearLayout(Qt::Vertical);
+    m_strips[Axis::RIGHT] = new QGraphicsLinearLayout(Qt::Vertical);
+    m_strips[Axis::TOP] = new QGraphicsLinearLayout(Qt::Horizontal);
+    m_strips[Axis::BOTTOM] = new QGraphicsLinearLayout(Qt::Horizontal);
+    m_grid->addItem(m_strips[Axis::TOP], 1, 1, 1, 3, Centre);
+    m_grid->addItem(m_strips[Axis::LEFT], 2, 0, 3, 1, Centre);
+    m_grid->addItem(m_strips[Axis::RIGHT], 2, 4, 3, 1, Centre);
+    m_grid->addItem(m_strips[Axis::BOTTOM], 5, 1, 1, 3, Centre);
+
+    m_viewport->setZValue(100);
+    m_grid->addItem(m_viewport, 3, 2);
+
+    m_grid->setColumnStretchFactor(0, 0);
+    m_grid->setColumnStretchFactor(4, 0);
+    m_grid->setRowStretchFactor(1, 0);
+    m_grid->setRowStretchFactor(5, 0);
+    setLayout(m_grid);
+
+    if (scene && this->scene() != scene)
+        scene->addItem(this);
+
+    connect(m_viewport, &GraphicsViewport::zoomRequested, this, &ChartXY::zoom);
+    connect(m_viewport, &GraphicsViewport::translationRequested, this, &ChartXY::translate);
+    connect(m_viewport, &GraphicsViewport::fitInViewRequested, this, &ChartXY::fitInView);
+    connect(this, &Chart::resized, this, &ChartXY::onResized);
+    connect(this, &QGraphicsWidget::geometryChanged, this, &ChartXY::onResized);
+    connect(m_viewport, &GraphicsViewport::onHover, this,
+            [this](QGraphicsSceneHoverEvent* event) {
+                m_hoverPosition = event->pos();
+                update();
+            });
+    connect(m_viewport, &GraphicsViewport::onHoverChange, this, [this](bool hovered) {
+        m_hovered = hovered;
+        update();
+    });
+    connect(m_viewport, &GraphicsViewport::afterPaint, this, &ChartXY::paintTopLayer);
+}
+
+ChartXY::~ChartXY()
+{
+    // The viewport must not paint or forward events to plots that are going away.
+    m_viewport->clearPlots();
+    clearLegends();
+    delete m_viewport;
+    m_viewport = nullptr;
+    delete m_title;
+    for (AxisGraphicsWidget*& axis : m_axes) {
+        delete axis;
+        axis = nullptr;
+    }
+    delete m_gridPlot.data();
+}
+
+void ChartXY::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    Chart::paint(painter, option, widget);
+    QPen outline(QColor(0, 0, 0, 255), 1);
+    outline.setCosmetic(true);
+    painter->save();
+    painter->setPen(outline);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(m_viewport->boundingRect().translated(m_viewport->pos()));
+    painter->restore();
+}
+
+const QVector<Plot*>& ChartXY::plots() const
+{
+    return m_viewport->plots();
+}
+
+AxisGraphicsWidget* ChartXY::axis(Axis::Position position)
+{
+    AxisGraphicsWidget*& widget = m_axes[position];
+    if (widget)
+        return widget;
+    widget = new AxisGraphicsWidget(position, this);
+    const Cell cell = axisCell(position);
+    m_grid->addItem(widget, cell.row, cell.column);
+    connect(widget->axis(), &Axis::zoomRequested, this, &ChartXY::zoom);
+    connect(widget->axis(), &Axis::translationRequested, this, &ChartXY::translate);
+    return widget;
+}
+
+AxisGraphicsWidget* ChartXY::xAxis()
+{
+    return m_axes[Axis::TOP] ? m_axes[Axis::TOP] : axis(Axis::BOTTOM);
+}
+
+AxisGraphicsWidget* ChartXY::yAxis()
+{
+    return m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : axis(Axis::RIGHT);
+}
+
+void ChartXY::addPlot(Plot* plot, Axis::Position yAxis, Axis::Position xAxis)
+{
+    if (yAxis != Axis::LEFT && yAxis != Axis::RIGHT)
+        throw std::logic_error("Y axis has to be LEFT or RIGHT");
+    if (xAxis != Axis::BOTTOM && xAxis != Axis::TOP)
+        throw std::logic_error("X axis has to be BOTTOM or TOP");
+    if (!plot)
+        throw std::logic_error("Can not add NULL plot");
+
+    Axis* x = axis(xAxis)->axis();
+    Axis* y = axis(yAxis)->axis();
+    plot->setXAxis(x);
+    plot->setYAxis(y);
+    connect(plot, &Plot::redrawRequest, this, &Chart::update);
+    m_viewport->appendPlot(plot);
+
+    const QVector<Plot*>& list = m_viewport->plots();
+    const bool hasGrid = std::any_of(list.begin(), list.end(),
+                                     [](const Plot* p) { return p->plotType() == Plot::GRID; });
+    if (!hasGrid) {
+        // Painted over this first plot and under every later one.
+        auto* grid = new PlotGrid(QString());
+        grid->setXAxis(x);
+        grid->setYAxis(y);
+        connect(grid, &Plot::redrawRequest, this, &Chart::update);
+        m_viewport->appendPlot(grid);
+        m_gridPlot = grid;
+    }
+}
+
+PlotLine* ChartXY::addPlotLine(Axis::Position yAxis, Axis::Position xAxis)
+{
+    auto* plot = new PlotLine(QString::number(m_viewport->plots().size() + 1), this);
+    try {
+        addPlot(plot, yAxis, xAxis);
+    } catch (...) {
+        delete plot;
+        throw;
+    }
+    return plot;
+}
+
+PlotMap* ChartXY::addPlotMap(Axis::Position yAxis, Axis::Position xAxis)
+{
+    auto* plot = new PlotMap(QString::number(m_viewport->plots().size() + 1), this);
+    try {
+        addPlot(plot, yAxis, xAxis);
+    } catch (...) {
+        delete plot;
+        throw;
+    }
+    return plot;
+}
+
+void ChartXY::removePlots(const QVector<Plot*>& plots, bool deletePlots)
+{
+    for (Plot* plot : plots) {
+        m_viewport->removePlot(plot);
+        if (deletePlots)
+            delete plot;
+    }
+    update();
+}
+
+void ChartXY::clearPlotsData()
+{
+    const QVector<Plot*> plots = m_viewport->plots();
+    for (Plot* plot : plots)
+        plot->clearData();
+}
+
+void ChartXY::clearPlots()
+{
+    const QVector<Plot*> plots = m_viewport->plots();
+    m_viewport->clearPlots();
+    qDeleteAll(plots);
+    update();
+}
+
+Legend* ChartXY::addLegend(Axis::Position position)
+{
+    auto* legend = new Legend(this);
+    m_strips[position]->addItem(legend);
+    m_legends[position].append(legend);
+    return legend;
+}
+
+void ChartXY::clearLegends()
+{
+    for (int position = 0; position < m_legends.size(); ++position) {
+        for (Legend* legend : qAsConst(m_legends[position])) {
+            m_strips[position]->removeItem(legend);
+            delete legend;
+        }
+        m_legends[position].clear();
+    }
+}
+
+void ChartXY::setLegendFont(const QFont& font)
+{
+    for (const QVector<Legend*>& side : qAsConst(m_legends)) {
+        for (Legend* legend : side)
+            legend->setFont(font);
+    }
+}
+
+void ChartXY::setTitle(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (m_title) {
+            m_grid->removeItem(m_title);
+            delete m_title;
+            m_title = nullptr;
+        }
+    } else {
+        if (!m_title) {
+            m_title = new GraphicsTextWidget(this);
+            m_grid->addItem(m_title, 0, 0, 1, 5, Centre);
+        }
+        m_title->setText(text);
+        QFont font = m_title->font();
+        font.setPointSize(18);
+        m_title->setFont(font);
+    }
+    onResized();
+}
+
+QString ChartXY::title() const
+{
+    return m_title ? m_title->text() : QString();
+}
+
+void ChartXY::setTitleFont(const QFont& font)
+{
+    if (m_title)
+        m_title->setFont(font);
+}
+
+QFont ChartXY::titleFont() const
+{
+    return m_title ? m_title->font() : QFont();
+}
+
+void ChartXY::setCursorInfoMap(PlotMap* map)
+{
+    m_cursorInfoMap = map;
+    m_cursorInfoMode = RASTER_VALUE;
+}
+
+void ChartXY::changeShowCursorInfo(bool show)
+{
+    m_showCursorInfo = show;
+    update();
+}
+
+bool ChartXY::showCursorInfo()
+{
+    return m_showCursorInfo;
+}
+
+void ChartXY::repaintAxis(Axis::Position position)
+{
+    if (m_axes[position])
+        m_axes[position]->axis()->update();
+}
+
+void ChartXY::zoom(double factor, QPointF point, QVector<Axis::Position> positions)
+{
+    // A factor of zero or below would collapse or mirror the ranges.
+    if (!(factor > 0.0) || !std::isfinite(factor))
+        return;
+    const double d = factor - 1.0;
+    for (const Axis::Position position : {Axis::LEFT, Axis::BOTTOM, Axis::RIGHT, Axis::TOP}) {
+        if (!m_axes[position] || !positions.contains(position))
+            continue;
+        Axis* axis = m_axes[position]->axis();
+        const AxisMapping mapping(*axis);
+        const double width = axis->maximum() - axis->minimum();
+        const double length = mapping.p2() - mapping.p1();
+        const double pointer = isVertical(position) ? point.y() : point.x();
+        // Before the first layout a vertical axis has no length: zoom about the middle then.
+        const double f = length != 0.0 ? (pointer - mapping.p1()) / length : 0.5;
+        if (applyRange(axis, axis->minimum() - f * d * width,
+                       axis->maximum() + (1.0 - f) * d * width))
+            axis->update();
+    }
+    m_viewport->update();
+}
+
+void ChartXY::translate(QPointF delta, QVector<Axis::Position> positions)
+{
+    for (const Axis::Position position : positions) {
+        if (!m_axes[position])
+            continue;
+        Axis* axis = m_axes[position]->axis();
+        const AxisMapping mapping(*axis);
+        const double length = mapping.p2() - mapping.p1();
+        // No pixel distance can be turned into data units along a line of no length.
+        if (length == 0.0)
+            continue;
+        const double c = (isVertical(position) ? delta.y() : delta.x()) / length;
+        const double shift = (axis->maximum() - axis->minimum()) * c;
+        if (applyRange(axis, axis->minimum() - shift, axis->maximum() - shift))
+            axis->update();
+    }
+    m_viewport->update();
+}
+
+void ChartXY::fitInView(QRectF viewport, QVector<Axis::Position> positions)
+{
+    const double x1 = std::min(viewport.left(), viewport.right());
+    const double x2 = std::max(viewport.left(), viewport.right());
+    const double y1 = std::min(viewport.top(), viewport.bottom());
+    const double y2 = std::max(viewport.top(), viewport.bottom());
+    // A rectangle without area would give axes of zero width.
+    if (!(x2 - x1 > 0.0) || !(y2 - y1 > 0.0))
+        return;
+
+    for (const Axis::Position position : positions) {
+        if (!m_axes[position])
+            continue;
+        Axis* axis = m_axes[position]->axis();
+        const AxisMapping mapping(*axis);
+        const double length = mapping.p2() - mapping.p1();
+        if (length == 0.0)
+            continue;
+        const double low = isVertical(position) ? y2 : x1;
+        const double high = isVertical(position) ? y1 : x2;
+        const double width = axis->maximum() - axis->minimum();
+        const double minimum = (low - mapping.p1()) / length * width + axis->minimum();
+        const double maximum = (high - mapping.p1()) / length * width + axis->minimum();
+        if (applyRange(axis, minimum, maximum))
+            axis->update();
+    }
+    m_viewport->update();
+}
+
+void ChartXY::autoscale(QVector<Axis::Position> positions)
+{
+    for (const Axis::Position position : positions) {
+        if (!m_axes[position])
+            continue;
+        Axis* axis = m_axes[position]->axis();
+        Extent extent;
+        const QVector<Plot*> plots = m_viewport->plots();
+        for (const Plot* plot : plots) {
+            if (plot->plotType() == Plot::GRID)
+                continue;
+            if (plot->xAxis() == axis)
+                extent.fold(plot->minX(), plot->maxX());
+            if (plot->yAxis() == axis && plot->xAxis()) {
+                const Range range = plot->yRange(
+                    Range{plot->xAxis()->minimum(), plot->xAxis()->maximum(), QString()});
+                extent.fold(range.minimum, range.maximum);
+            }
+        }
+        if (extent.isEmpty())
+            continue;
+        const auto [minimum, maximum] = extent.withMargin();
+        if (applyRange(axis, minimum, maximum))
+            axis->update();
+    }
+    update();
+}
+
+void ChartXY::onResized()
+{
+    setGeometry(boundingRect());
+    update();
+    for (AxisGraphicsWidget* axis : m_axes) {
+        if (axis)
+            axis->update();
+    }
+}
+
+void ChartXY::paintTopLayer(QPainter* painter)
+{
+    if (!m_showCursorInfo || !m_hovered)
+        return;
+    Axis* x = (m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : axis(Axis::TOP))->axis();
+    Axis* y = (m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : axis(Axis::RIGHT))->axis();
+    const AxisMapping xMapping(*x);
+    const AxisMapping yMapping(*y);
+    // Before the first layout, or on a collapsed range, a position has no data value.
+    if (!xMapping.isUsable() || !yMapping.isUsable())
+        return;
+    // Shown in single precision: more digits would only show the mapping's rounding noise.
+    const float xValue = static_cast<float>(xMapping.toValue(m_hoverPosition.x()));
+    const float yValue = static_cast<float>(yMapping.toValue(m_hoverPosition.y()));
+
+    QString text;
+    if (m_cursorInfoMode == COORDINATES) {
+        text = QStringLiteral("X:") + QString::number(xValue, 'g', 5) + QStringLiteral(" Y:")
+               + QString::number(yValue, 'g', 5);
+    } else {
+        if (!m_cursorInfoMap || !m_cursorInfoMap->contains(xValue, yValue))
+            return;
+        text = QString::number(m_cursorInfoMap->cellAt(xValue, yValue).z, 'g', 8);
+    }
+
+    const QPointF origin = m_hoverPosition + QPointF(8, 3);
+    const QFontMetricsF metrics(painter->fontMetrics());
+    // The box rises from just below the baseline.
+    const QRectF box(origin.x() - 2, origin.y() + 2, metrics.horizontalAdvance(text) + 4,
+                     -metrics.height());
+    painter->save();
+    painter->fillRect(box.normalized(), QColor(255, 255, 255, 200));
+    painter->setPen(QColor(0, 0, 0, 255));
+    painter->drawText(origin, text);
+    painter->restore();
+}
+
+} // namespace Charts

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "charts/Axis.h"
+#include "charts/Chart.h"
+
+#include <QFont>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QVector>
+
+#include <array>
+
+class QGraphicsGridLayout;
+class QGraphicsLinearLayout;
+
+namespace Charts {
+
+class AxisGraphicsWidget;
+class GraphicsTextWidget;
+class GraphicsViewport;
+class Legend;
+class Plot;
+class PlotGrid;
+class PlotLine;
+class PlotMap;
+
+// The x-y chart: a viewport of plots framed by up to four axes (made on first request), four
+// side strips of legends and an optional title. It carries out the viewport's and the axes'
+// zoom, pan and fit requests on the axis ranges, autoscales them to the data, and draws the
+// cursor information over the plots.
+//
+// Owns the axes, legends, title and viewport as child items. Plots made by addPlotLine and
+// addPlotMap are its QObject children; the grid it adds is deleted with it; other plots given to
+// addPlot stay their owner's.
+class ChartXY : public Chart
+{
+    Q_OBJECT
+public:
+    enum { Type = QGraphicsItem::UserType + 113 };
+    enum CursorInfoMode { COORDINATES = 0, RASTER_VALUE = 1 };
+
+    explicit ChartXY(QGraphicsScene* scene, QGraphicsItem* parent = nullptr);
+    ~ChartXY() override;
+
+    int type() const override { return Type; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget = nullptr) override;
+
+    // The default side list of the chart's operations: x sides first, so that autoscaling fits
+    // the y ranges to the new x ranges.
+    static QVector<Axis::Position> allPositions()
+    {
+        return {Axis::BOTTOM, Axis::TOP, Axis::LEFT, Axis::RIGHT};
+    }
+
+    // Throws std::logic_error for a y side that is not LEFT or RIGHT, an x side that is not
+    // BOTTOM or TOP, or a null plot (checked in this order); nothing is attached then.
+    void addPlot(Plot* plot, Axis::Position yAxis, Axis::Position xAxis);
+    PlotLine* addPlotLine(Axis::Position yAxis, Axis::Position xAxis);
+    PlotMap* addPlotMap(Axis::Position yAxis, Axis::Position xAxis);
+    // Removes the first occurrence of each plot from the list (absent ones are skipped) and
+    // deletes each non-null one when asked to.
+    void removePlots(const QVector<Plot*>& plots, bool deletePlots);
+    const QVector<Plot*>& plots() const;
+
+    Legend* addLegend(Axis::Position position);
+    void clearLegends();
+    QVector<Legend*> legends(Axis::Position position) const { return m_legends.at(position); }
+    void setLegendFont(const QFont& font);
+
+    // The axis widget of a side, made on first request.
+    AxisGraphicsWidget* axis(Axis::Position position);
+    // The side's axis widget if it exists, else null.
+    AxisGraphicsWidget* existingAxis(Axis::Position position) const { return m_axes[position]; }
+    // TOP if it exists, else BOTTOM (made if needed).
+    AxisGraphicsWidget* xAxis();
+    // LEFT if it exists, else RIGHT (made if needed).
+    AxisGraphicsWidget* yAxis();
+
+    GraphicsViewport* viewport() const { return m_viewport; }
+
+    // An empty text removes the title.
+    void setTitle(const QString& text);
+    QString title() const;
+    // Only meaningful while there is a title.
+    void setTitleFont(const QFont& font);
+    QFont titleFont() const;
+    GraphicsTextWidget* titleWidget() const { return m_title; }
+
+    // Shows the raster plot's cell values in the cursor information instead of coordinates.
+    // The plot is not owned.
+    void setCursorInfoMap(PlotMap* map);
+    int cursorInfoMode() const { return m_cursorInfoMode; }
+
+public slots:
+    void zoom(double factor, QPointF point,
+              QVector<Charts::Axis::Position> positions = allPositions());
+    void autoscale(QVector<Charts::Axis::Position> positions = allPositions());
+    void translate(QPointF delta, QVector<Charts::Axis::Position> positions = allPositions());
+    void fitInView(QRectF viewport, QVector<Charts::Axis::Position> positions = allPositions());
+    void onResized();
+    void clearPlotsData() override;
+    void clearPlots();
+    void changeShowCursorInfo(bool show);
+    bool showCursorInfo();
+    void paintTopLayer(QPainter* painter);
+
+private:
+    void repaintAxis(Axis::Position position);
+
+    QGraphicsGridLayout* m_grid;
+    std::array<AxisGraphicsWidget*, 4> m_axes{}; // indexed by Axis::Position
+    QVector<QVector<Legend*>> m_legends;         // indexed by Axis::Position
+    GraphicsViewport* m_viewport;
+    GraphicsTextWidget* m_title = nullptr;
+    std::array<QGraphicsLinearLayout*, 4> m_strips{}; // indexed by Axis::Position
+    QPointer<PlotGrid> m_gridPlot; // made by addPlot with no parent; deleted with the chart
+    bool m_hovered = false;
+    QPointF m_hoverPosition; // viewport coordinates
+    bool m_showCursorInfo = true;
+    int m_cursorInfoMode = COORDINATES;
+    QPointer<PlotMap> m_cursorInfoMap; // not owned
+};
+
+} // namespace Charts
