@@ -234,9 +234,10 @@ void ChartXY::addPlot(Plot* plot, Axis::Position yAxis, Axis::Position xAxis)
     }
 }
 
-PlotLine* ChartXY::addPlotLine(Axis::Position yAxis, Axis::Position xAxis)
+template <typename P>
+P* ChartXY::makePlot(Axis::Position yAxis, Axis::Position xAxis)
 {
-    auto* plot = new PlotLine(QString::number(m_viewport->plots().size() + 1), this);
+    auto* plot = new P(QString::number(m_viewport->plots().size() + 1), this);
     try {
         addPlot(plot, yAxis, xAxis);
     } catch (...) {
@@ -246,16 +247,14 @@ PlotLine* ChartXY::addPlotLine(Axis::Position yAxis, Axis::Position xAxis)
     return plot;
 }
 
+PlotLine* ChartXY::addPlotLine(Axis::Position yAxis, Axis::Position xAxis)
+{
+    return makePlot<PlotLine>(yAxis, xAxis);
+}
+
 PlotMap* ChartXY::addPlotMap(Axis::Position yAxis, Axis::Position xAxis)
 {
-    auto* plot = new PlotMap(QString::number(m_viewport->plots().size() + 1), this);
-    try {
-        addPlot(plot, yAxis, xAxis);
-    } catch (...) {
-        delete plot;
-        throw;
-    }
-    return plot;
+    return makePlot<PlotMap>(yAxis, xAxis);
 }
 
 void ChartXY::removePlots(const QVector<Plot*>& plots, bool deletePlots)

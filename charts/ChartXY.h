@@ -107,6 +107,9 @@ public slots:
     void paintTopLayer(QPainter* painter);
 
 private:
+    // A new plot named after its place in the list, attached, or deleted again if it cannot be.
+    template <typename P>
+    P* makePlot(Axis::Position yAxis, Axis::Position xAxis);
     void repaintAxis(Axis::Position position);
 
     QGraphicsGridLayout* m_grid;

@@ -1,5 +1,6 @@
 #include "charts/Axis.h"
 #include "charts/PlotGrid.h"
+#include "tests/support/PlotCanvas.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -9,21 +10,18 @@ using Charts::PlotGrid;
 
 namespace {
 
-const QColor Background(Qt::white);
+const QColor Background = PlotCanvas::background();
 
 // A square viewport of `side` pixels between a bottom and a left axis with the range [0, 10],
 // whose ticks (0, 1, ..., 10) thus lie side / 10 pixels apart.
-struct GridFixture
+struct GridFixture : PlotCanvas
 {
     explicit GridFixture(int side)
-        : side(side)
+        : PlotCanvas(side, side), side(side)
     {
-        x.setGeometry(QRectF(0, side, side, 30));
-        y.setGeometry(QRectF(-60, 0, 60, side));
         x.setRange(0, 10);
         y.setRange(0, 10);
-        grid.setXAxis(&x);
-        grid.setYAxis(&y);
+        attach(grid);
     }
 
     // The grid draws at the tick values the axes made when they were last painted.
@@ -35,18 +33,9 @@ struct GridFixture
         y.paint(&painter, nullptr, nullptr);
     }
 
-    QImage render()
-    {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Background);
-        QPainter painter(&image);
-        grid.paint(&painter, nullptr, nullptr);
-        return image;
-    }
+    QImage render() { return PlotCanvas::render(grid); }
 
     int side;
-    Axis x{Axis::BOTTOM};
-    Axis y{Axis::LEFT};
     PlotGrid grid;
 };
 

@@ -1,6 +1,7 @@
 #include "charts/Axis.h"
 #include "charts/ColumnReduction.h"
 #include "charts/PlotLine.h"
+#include "tests/support/PlotCanvas.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -15,39 +16,11 @@ using Charts::PlotLine;
 
 namespace {
 
-const QColor Background(Qt::white);
+const QColor Background = PlotCanvas::background();
 
-// A bottom and a left axis around a viewport of width x height pixels; along each axis the item
-// coordinates are the viewport's, x growing rightwards and y upwards.
-struct Viewport
+struct Viewport : PlotCanvas
 {
-    Viewport(int width = 400, int height = 300)
-        : width(width)
-        , height(height)
-    {
-        x.setGeometry(QRectF(0, height, width, 30));
-        y.setGeometry(QRectF(-60, 0, 60, height));
-    }
-
-    void attach(PlotLine& plot)
-    {
-        plot.setXAxis(&x);
-        plot.setYAxis(&y);
-    }
-
-    QImage render(PlotLine& plot) const
-    {
-        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Background);
-        QPainter painter(&image);
-        plot.paint(&painter, nullptr, nullptr);
-        return image;
-    }
-
-    int width;
-    int height;
-    Axis x{Axis::BOTTOM};
-    Axis y{Axis::LEFT};
+    Viewport(int width = 400, int height = 300) : PlotCanvas(width, height) {}
 };
 
 int paintedPixels(const QImage& image)

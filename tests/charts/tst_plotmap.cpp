@@ -1,5 +1,6 @@
 #include "charts/Axis.h"
 #include "charts/PlotMap.h"
+#include "tests/support/PlotCanvas.h"
 
 #include <QPainter>
 #include <QThreadPool>
@@ -19,37 +20,12 @@ namespace {
 const QColor Red(255, 0, 0);
 const QColor Green(0, 255, 0);
 const QColor Blue(0, 0, 255);
-const QColor Background(Qt::white);
+const QColor Background = PlotCanvas::background();
 
-// A bottom and a left axis around a square viewport of `side` pixels: along each axis the item
-// coordinates are the viewport's, x growing rightwards and y upwards.
-struct Viewport
+struct Viewport : PlotCanvas
 {
-    explicit Viewport(int side = 200)
-        : size(side)
-    {
-        x.setGeometry(QRectF(0, side, side, 30));
-        y.setGeometry(QRectF(-60, 0, 60, side));
-    }
-
-    void attach(PlotMap& plot)
-    {
-        plot.setXAxis(&x);
-        plot.setYAxis(&y);
-    }
-
-    QImage render(PlotMap& plot) const
-    {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Background);
-        QPainter painter(&image);
-        plot.paint(&painter, nullptr, nullptr);
-        return image;
-    }
-
+    explicit Viewport(int side = 200) : PlotCanvas(side, side), size(side) {}
     int size;
-    Axis x{Axis::BOTTOM};
-    Axis y{Axis::LEFT};
 };
 
 MapPoint point(double x, double y, double z, const QColor& colour)
