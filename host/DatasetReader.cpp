@@ -61,7 +61,9 @@ bool isValidUtf8(const char* text, std::size_t length)
     return true;
 }
 
-bool parseDouble(const std::string& text, double* value)
+// The whole text as a number of type T (a leading '+' allowed), or false.
+template <typename T>
+bool parseWhole(const std::string& text, T* value)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -69,24 +71,22 @@ bool parseDouble(const std::string& text, double* value)
         ++begin;
     if (begin == end)
         return false;
-    const auto result = std::from_chars(begin, end, *value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
-bool parseInteger(const std::string& text, qint64* value)
-{
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end)
-        return false;
-    long long parsed = 0;
+    T parsed{};
     const auto result = std::from_chars(begin, end, parsed);
     if (result.ec != std::errc() || result.ptr != end)
         return false;
     *value = parsed;
     return true;
+}
+
+bool parseDouble(const std::string& text, double* value)
+{
+    return parseWhole(text, value);
+}
+
+bool parseInteger(const std::string& text, qint64* value)
+{
+    return parseWhole(text, value);
 }
 
 QVariant typedCell(const std::string& text)
