@@ -392,7 +392,7 @@ void ChartXY::zoom(double factor, QPointF point, QVector<Axis::Position> positio
     m_viewport->update();
 }
 
-void ChartXY::translate(QPointF delta, QVector<Axis::Position> positions)
+void ChartXY::changeRanges(const QVector<Axis::Position>& positions, const RangeChange& change)
 {
     for (const Axis::Position position : positions) {
         if (!m_axes[position])
@@ -403,12 +403,20 @@ void ChartXY::translate(QPointF delta, QVector<Axis::Position> positions)
         // No pixel distance can be turned into data units along a line of no length.
         if (length == 0.0)
             continue;
-        const double c = (isVertical(position) ? delta.y() : delta.x()) / length;
-        const double shift = (axis->maximum() - axis->minimum()) * c;
-        if (applyRange(axis, axis->minimum() - shift, axis->maximum() - shift))
+        const std::pair<double, double> range = change(position, *axis, mapping.p1(), length);
+        if (applyRange(axis, range.first, range.second))
             axis->update();
     }
     m_viewport->update();
+}
+
+void ChartXY::translate(QPointF delta, QVector<Axis::Position> positions)
+{
+    changeRanges(positions, [delta](Axis::Position position, const Axis& axis, double, double length) {
+        const double c = (isVertical(position) ? delta.y() : delta.x()) / length;
+        const double shift = (axis.maximum() - axis.minimum()) * c;
+        return std::make_pair(axis.minimum() - shift, axis.maximum() - shift);
+    });
 }
 
 void ChartXY::fitInView(QRectF viewport, QVector<Axis::Position> positions)
@@ -421,23 +429,13 @@ void ChartXY::fitInView(QRectF viewport, QVector<Axis::Position> positions)
     if (!(x2 - x1 > 0.0) || !(y2 - y1 > 0.0))
         return;
 
-    for (const Axis::Position position : positions) {
-        if (!m_axes[position])
-            continue;
-        Axis* axis = m_axes[position]->axis();
-        const AxisMapping mapping(*axis);
-        const double length = mapping.p2() - mapping.p1();
-        if (length == 0.0)
-            continue;
+    changeRanges(positions, [=](Axis::Position position, const Axis& axis, double p1, double length) {
         const double low = isVertical(position) ? y2 : x1;
         const double high = isVertical(position) ? y1 : x2;
-        const double width = axis->maximum() - axis->minimum();
-        const double minimum = (low - mapping.p1()) / length * width + axis->minimum();
-        const double maximum = (high - mapping.p1()) / length * width + axis->minimum();
-        if (applyRange(axis, minimum, maximum))
-            axis->update();
-    }
-    m_viewport->update();
+        const double width = axis.maximum() - axis.minimum();
+        return std::make_pair((low - p1) / length * width + axis.minimum(),
+                              (high - p1) / length * width + axis.minimum());
+    });
 }
 
 void ChartXY::autoscale(QVector<Axis::Position> positions)

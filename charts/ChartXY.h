@@ -10,6 +10,8 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
+#include <utility>
 
 class QGraphicsGridLayout;
 class QGraphicsLinearLayout;
@@ -111,6 +113,12 @@ private:
     template <typename P>
     P* makePlot(Axis::Position yAxis, Axis::Position xAxis);
     void repaintAxis(Axis::Position position);
+    // The new (minimum, maximum) of an axis from its side, the axis, and its line's start and
+    // length in pixels (never zero).
+    using RangeChange = std::function<std::pair<double, double>(Axis::Position, const Axis&, double, double)>;
+    // Applies `change` to each existing axis of the list whose line has a length, keeping only
+    // usable ranges, then repaints the viewport.
+    void changeRanges(const QVector<Axis::Position>& positions, const RangeChange& change);
 
     QGraphicsGridLayout* m_grid;
     std::array<AxisGraphicsWidget*, 4> m_axes{}; // indexed by Axis::Position

@@ -61,6 +61,17 @@ bool isFiniteRange(const Axis* axis)
            && axis->minimum() != axis->maximum();
 }
 
+// The bottom axis's range is xRange and the left one's yRange (as (minimum, maximum) points).
+void compareRanges(ChartXY* chart, QPointF xRange, QPointF yRange)
+{
+    const Axis* x = chart->existingAxis(Axis::BOTTOM)->axis();
+    const Axis* y = chart->existingAxis(Axis::LEFT)->axis();
+    QCOMPARE(x->minimum(), xRange.x());
+    QCOMPARE(x->maximum(), xRange.y());
+    QCOMPARE(y->minimum(), yRange.x());
+    QCOMPARE(y->maximum(), yRange.y());
+}
+
 } // namespace
 
 class tst_ChartXY : public QObject
@@ -346,12 +357,9 @@ void tst_ChartXY::autoscale()
         m_chart->addPlotMap(Axis::LEFT, Axis::BOTTOM);
     m_chart->autoscale(sides);
 
-    const Axis* x = m_chart->existingAxis(Axis::BOTTOM)->axis();
-    const Axis* y = m_chart->existingAxis(Axis::LEFT)->axis();
-    QCOMPARE(x->minimum(), xRange.x());
-    QCOMPARE(x->maximum(), xRange.y());
-    QCOMPARE(y->minimum(), yRange.x());
-    QCOMPARE(y->maximum(), yRange.y());
+    compareRanges(m_chart, xRange, yRange);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void tst_ChartXY::zoom_data()
@@ -384,12 +392,9 @@ void tst_ChartXY::zoom()
     const QRectF area = m_chart->viewport()->boundingRect();
     const QPointF pointer(area.width() / 5, area.height() * 3 / 4);
     m_chart->zoom(factor, pointer, sides);
-    const Axis* x = m_chart->existingAxis(Axis::BOTTOM)->axis();
-    const Axis* y = m_chart->existingAxis(Axis::LEFT)->axis();
-    QCOMPARE(x->minimum(), xRange.x());
-    QCOMPARE(x->maximum(), xRange.y());
-    QCOMPARE(y->minimum(), yRange.x());
-    QCOMPARE(y->maximum(), yRange.y());
+    compareRanges(m_chart, xRange, yRange);
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void tst_ChartXY::translateAndFitInView()

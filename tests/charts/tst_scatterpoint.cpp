@@ -39,6 +39,16 @@ QImage blankImage()
     return image;
 }
 
+// The legend entry painted at the origin of a blank image.
+QImage renderEntry(ScatterPointGraphicsWidget& entry)
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    QStyleOptionGraphicsItem option;
+    entry.paint(&painter, &option);
+    return image;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<QPoint>)
@@ -140,12 +150,7 @@ void tst_ScatterPoint::filledSquareEntryCoversTenByTen()
     point.label = "Sample";
     entry.setPoint(point);
 
-    QImage image = blankImage();
-    {
-        QPainter painter(&image);
-        QStyleOptionGraphicsItem option;
-        entry.paint(&painter, &option);
-    }
+    const QImage image = renderEntry(entry);
     const QRect box = markerPixels(image);
     QCOMPARE(box.size(), QSize(10, 10));
     QCOMPARE(countMarkerPixels(image), 100);
@@ -164,12 +169,7 @@ void tst_ScatterPoint::outlinedEntryLeavesInsideEmpty()
     point.colour = QColor(Red);
     entry.setPoint(point);
 
-    QImage image = blankImage();
-    {
-        QPainter painter(&image);
-        QStyleOptionGraphicsItem option;
-        entry.paint(&painter, &option);
-    }
+    const QImage image = renderEntry(entry);
     const QRect box = markerPixels(image);
     QVERIFY(box.width() >= 10 && box.width() <= 11);
     QVERIFY(image.pixel(box.center()) != Red);
