@@ -181,11 +181,17 @@ void TableView::paste()
             parts.append(cell.toString());
     }
 
-    if (missingRows > 0)
-        target->insertRows(target->rowCount(root), static_cast<int>(missingRows), root);
+    // A model that cannot grow would take only the top of the data: refuse it all instead.
+    if (missingRows > 0 && !target->insertRows(target->rowCount(root), static_cast<int>(missingRows), root)) {
+        QMessageBox::critical(this, tr("Error"), tr("The table cannot add the %1 rows the clipboard data needs.").arg(missingRows),
+                              QMessageBox::Ok);
+        return;
+    }
 
     const int modelRows = target->rowCount(root);
     const int modelColumns = target->columnCount(root);
+    bool filled = false;
+    bool written = false;
     if (parts.size() == 1) {
         const bool oneRow = std::all_of(indexes.begin(), indexes.end(),
                                         [&](const QModelIndex& index) { return index.row() == first.row(); });
@@ -193,27 +199,26 @@ void TableView::paste()
                                            [&](const QModelIndex& index) { return index.column() == first.column(); });
         if (oneRow && indexes.size() == modelColumns) {
             for (int column = 0; column < modelColumns; ++column)
-                target->setData(target->index(first.row(), column, root), parts.first(), Qt::EditRole);
-            emit contentPasted();
-            return;
-        }
-        if (oneColumn && indexes.size() == modelRows) {
+                written |= target->setData(target->index(first.row(), column, root), parts.first(), Qt::EditRole);
+            filled = true;
+        } else if (oneColumn && indexes.size() == modelRows) {
             for (int row = 0; row < modelRows; ++row)
-                target->setData(target->index(row, first.column(), root), parts.first(), Qt::EditRole);
-            emit contentPasted();
-            return;
+                written |= target->setData(target->index(row, first.column(), root), parts.first(), Qt::EditRole);
+            filled = true;
         }
     }
 
-    for (int k = 0; k < parts.size(); ++k) {
-        // Cells beyond the model's columns (or rows it refused to add) are left out.
+    for (int k = 0; !filled && k < parts.size(); ++k) {
+        // Cells beyond the model's columns are left out.
         const QModelIndex index = target->index(first.row() + k / columns, first.column() + k % columns, root);
         if (!index.isValid())
             continue;
         QString part = parts.at(k);
         if (hasDecimalComma(part))
             part.replace(QLatin1Char(','), QLatin1Char('.'));
-        target->setData(index, part, Qt::EditRole);
+        written |= target->setData(index, part, Qt::EditRole);
     }
-    emit contentPasted();
+    // A model that took none of the cells (read-only) has nothing new to report.
+    if (written)
+        emit contentPasted();
 }

@@ -40,6 +40,24 @@ private:
     QTimer m_timer;
 };
 
+// A standard model that can be made fixed in size or read-only.
+class TestModel : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+    bool growable = true;
+    bool readOnly = false;
+
+    bool insertRows(int row, int count, const QModelIndex& parent) override
+    {
+        return growable && QStandardItemModel::insertRows(row, count, parent);
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override
+    {
+        return !readOnly && QStandardItemModel::setData(index, value, role);
+    }
+};
+
 const QString htmlStart = QStringLiteral("<html><style>br{mso-data-placement:same-cell;}</style><table><tr><td>");
 
 } // namespace
@@ -48,7 +66,7 @@ class tst_TableView : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QStandardItemModel> m_model;
+    std::unique_ptr<TestModel> m_model;
     std::unique_ptr<TableView> m_view;
     std::unique_ptr<QSignalSpy> m_pasted;
 
@@ -84,7 +102,7 @@ private slots:
     // A 3 x 3 model with headers A, B, C and cells "v<row><column>".
     void init()
     {
-        m_model = std::make_unique<QStandardItemModel>(3, 3);
+        m_model = std::make_unique<TestModel>(3, 3);
         m_model->setHorizontalHeaderLabels({"A", "B", "C"});
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
@@ -299,6 +317,28 @@ private slots:
         QCOMPARE(catcher.titles, QStringList{"Error"});
         QCOMPARE(catcher.texts, QStringList{message});
         QCOMPARE(cells(), (QStringList{"v00|v01|v02", "v10|v11|v12", "v20|v21|v22"}));
+        QCOMPARE(m_pasted->count(), 0);
+    }
+
+    void modelThatCannotGrowTakesNothing()
+    {
+        m_model->growable = false;
+        QApplication::clipboard()->setText("1\n2\n3\n");
+        select(QRect(0, 1, 1, 1));
+        MessageCatcher catcher;
+        m_view->paste();
+        QCOMPARE(catcher.texts, QStringList{"The table cannot add the 1 rows the clipboard data needs."});
+        QCOMPARE(cells(), (QStringList{"v00|v01|v02", "v10|v11|v12", "v20|v21|v22"}));
+        QCOMPARE(m_pasted->count(), 0);
+    }
+
+    void readOnlyModelReportsNoPaste()
+    {
+        m_model->readOnly = true;
+        QApplication::clipboard()->setText("1\t2\n");
+        select(QRect(0, 0, 1, 1));
+        m_view->paste();
+        QCOMPARE(m_model->index(0, 0).data().toString(), QStringLiteral("v00"));
         QCOMPARE(m_pasted->count(), 0);
     }
 
