@@ -54,8 +54,8 @@ void DialogSequenceGenerator::refresh()
         }
         m_ui->previewField->setPlainText(text);
     } else {
-        QMessageBox::critical(this, tr("Too many values to generate!"), tr("Please lower one of the generator parameters!"),
-                              QMessageBox::Ok);
+        QMessageBox::critical(this, tr("Too many values to generate!"),
+                              tr("Please lower one of the generator parameters!"), QMessageBox::Ok);
     }
     showResult();
 }

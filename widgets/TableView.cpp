@@ -183,7 +183,8 @@ void TableView::paste()
 
     // A model that cannot grow would take only the top of the data: refuse it all instead.
     if (missingRows > 0 && !target->insertRows(target->rowCount(root), static_cast<int>(missingRows), root)) {
-        QMessageBox::critical(this, tr("Error"), tr("The table cannot add the %1 rows the clipboard data needs.").arg(missingRows),
+        QMessageBox::critical(this, tr("Error"),
+                              tr("The table cannot add the %1 rows the clipboard data needs.").arg(missingRows),
                               QMessageBox::Ok);
         return;
     }

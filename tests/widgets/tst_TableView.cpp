@@ -133,7 +133,8 @@ private slots:
             << htmlStart + "B</td><td>C</td></tr><tr><td>v01</td><td>v02</td></tr><tr><td>v11</td><td>v12</td></tr>"
             << "v01\tv02\nv11\tv12\n";
         QTest::newRow("one row") << QVector<QRect>{QRect(0, 2, 3, 1)} << "A\tB\tC\nv20\tv21\tv22\n"
-                                 << htmlStart + "A</td><td>B</td><td>C</td></tr><tr><td>v20</td><td>v21</td><td>v22</td></tr>"
+                                 << htmlStart + "A</td><td>B</td><td>C</td></tr>"
+                                                "<tr><td>v20</td><td>v21</td><td>v22</td></tr>"
                                  << "v20\tv21\tv22\n";
         // The last cell in row order lies left of the first one: the header still spans both.
         QTest::newRow("staggered cells: header spans every column")
