@@ -3,6 +3,7 @@
 #include "host/icons/GlyphIconPainter.h"
 
 #include "plugin/DIContainer.h"
+#include "plugin/LibraryLoadGuard.h"
 #include "widgets/QtAwesome.h"
 
 #include <QFontDatabase>
@@ -36,17 +37,13 @@ IconFontService::IconFontService(const QString& fontPath)
     }
 
     m_awesome->setGlyphPainter(m_painter.get());
-    // Glyphs follow the application's palette: dark on light, light on the selection.
+    // Glyphs follow the application's palette. Active and selected glyphs get no colours of
+    // their own, so they borrow whatever colours an icon was given for the normal mode.
     const QPalette palette = QGuiApplication::palette();
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor selected = palette.color(QPalette::Active, QPalette::HighlightedText);
     const QColor disabled = palette.color(QPalette::Disabled, QPalette::WindowText);
     m_awesome->setDefaultOption(QStringLiteral("color"), text);
     m_awesome->setDefaultOption(QStringLiteral("color-off"), text);
-    m_awesome->setDefaultOption(QStringLiteral("color-active"), text);
-    m_awesome->setDefaultOption(QStringLiteral("color-active-off"), text);
-    m_awesome->setDefaultOption(QStringLiteral("color-selected"), selected);
-    m_awesome->setDefaultOption(QStringLiteral("color-selected-off"), selected);
     m_awesome->setDefaultOption(QStringLiteral("color-disabled"), disabled);
     m_awesome->setDefaultOption(QStringLiteral("color-disabled-off"), disabled);
     m_awesome->setDefaultOption(QStringLiteral("scale-factor"), 0.9);
@@ -60,7 +57,9 @@ IconFontService::~IconFontService()
 
 QString IconFontService::defaultFontPath()
 {
-    return QStringLiteral(":/fonts/fontawesome-4.7.0.ttf");
+    // Asking the plug-in's load guard also links its resources into a program that carries the
+    // plug-in's code statically (the tests), not only into the loaded plug-in.
+    return LibraryLoadGuard::iconFontPath();
 }
 
 void IconFontService::registerIn(DIContainer& container) const
