@@ -1,5 +1,6 @@
 #include "chartui/PaintingSurfaceContainer.h"
 
+#include "chartui/ChartSettings.h"
 #include "chartui/PaintingSurface.h"
 
 #include "charts/Axis.h"
@@ -157,7 +158,11 @@ void PaintingSurfaceContainer::setFileNameProvider(FileNameProvider provider)
 
 void PaintingSurfaceContainer::showChartSettings()
 {
-    applyToCharts([this](ChartXY* chart) { emit chartSettingsRequested(chart); });
+    applyToCharts([this](ChartXY* chart) {
+        emit chartSettingsRequested(chart);
+        // Reports a missing icon service itself: nothing escapes into the event loop.
+        ChartSettings::openFor(chart, m_dependencyInjector, this);
+    });
 }
 
 void PaintingSurfaceContainer::applyToCharts(const std::function<void(ChartXY*)>& action)

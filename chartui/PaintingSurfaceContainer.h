@@ -66,8 +66,9 @@ signals:
 public slots:
     // Stored as given: no ownership, no null test.
     void setDependencyInjector(DIContainer* dependencyInjector);
-    // The "Chart settings" action. The settings dialog is not wired in yet: this only announces
-    // the request through chartSettingsRequested.
+    // The "Chart settings" action: announces the request through chartSettingsRequested, then
+    // runs the chart settings dialog modally with this container's dependency injector. Without
+    // an icon service in the injector the user gets a message instead.
     void showChartSettings();
 
 private:

@@ -1,3 +1,4 @@
+#include "chartui/ChartSettings.h"
 #include "chartui/PaintingSurface.h"
 #include "chartui/PaintingSurfaceContainer.h"
 
@@ -6,7 +7,9 @@
 #include "charts/ChartXY.h"
 #include "charts/GraphicsViewport.h"
 #include "charts/PlotMap.h"
+#include "host/icons/IconFontService.h"
 #include "plugin/DIContainer.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +139,8 @@ private slots:
     void autoscaleActions();
     void zoomActionsAboutPlottingAreaCentre_data();
     void zoomActionsAboutPlottingAreaCentre();
-    void chartSettingsAnnouncesTheChart();
+    void chartSettingsOpensTheDialog();
+    void chartSettingsWithoutIconServiceTellsTheUser();
 
     void fileFilter_data();
     void fileFilter();
@@ -369,12 +373,51 @@ void tst_PaintingSurfaceContainer::zoomActionsAboutPlottingAreaCentre()
     QCOMPARE(x.second - x.first, expectedX.second - expectedX.first);
 }
 
-void tst_PaintingSurfaceContainer::chartSettingsAnnouncesTheChart()
+void tst_PaintingSurfaceContainer::chartSettingsOpensTheDialog()
 {
+    IconFontService icons;
+    DIContainer injector;
+    icons.registerIn(injector);
+    m_container->setDependencyInjector(&injector);
+
     QSignalSpy spy(m_container, &PaintingSurfaceContainer::chartSettingsRequested);
-    m_container->toolBarActions().at(7)->trigger();
+    QWidget* parent = nullptr;
+    {
+        ModalDriver driver([&parent](QWidget* widget) {
+            auto* dialog = qobject_cast<ChartSettings*>(widget);
+            QVERIFY(dialog);
+            parent = dialog->parentWidget();
+            dialog->reject();
+        });
+        m_container->toolBarActions().at(7)->trigger();
+        QVERIFY(driver.handled());
+    }
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<ChartXY*>(), m_container->chart());
+    QCOMPARE(parent, m_container);
+    // Every activation makes a new dialog; a closed one is released.
+    QVERIFY(m_container->findChildren<ChartSettings*>().isEmpty());
+}
+
+void tst_PaintingSurfaceContainer::chartSettingsWithoutIconServiceTellsTheUser()
+{
+    // The default container holds no icon service.
+    QCOMPARE(m_container->dependencyInjector(), defaultContainer());
+    QString text;
+    {
+        ModalDriver driver([&text](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box);
+            text = box->text();
+            box->done(QMessageBox::Ok);
+        });
+        m_container->toolBarActions().at(7)->trigger();
+        QVERIFY(driver.handled());
+    }
+    QVERIFY2(text.contains("QtAwesome"), qPrintable(text));
+    QVERIFY(m_container->findChildren<ChartSettings*>().isEmpty());
+    // The chart stays usable.
+    m_container->toolBarActions().at(0)->trigger();
 }
 
 void tst_PaintingSurfaceContainer::fileFilter_data()
