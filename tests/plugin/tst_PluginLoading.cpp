@@ -107,12 +107,13 @@ private slots:
         QVERIFY(loader.unload());
     }
 
-    void loadRegistersFontAndMetaTypes()
+    void loadRegistersIconFont()
     {
         const QStringList before = QFontDatabase().families();
         QPluginLoader loader(pluginFile());
         QVERIFY2(loader.load(), qPrintable(loader.errorString()));
         QVERIFY(QFontDatabase().families().contains(QStringLiteral("FontAwesome")));
+        // The data types belong to the platform library, which the host loaded before the module.
         for (const char* name : {"Matrix", "MatrixHeader", "Ranges", "MathModel2D"})
             QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
 
