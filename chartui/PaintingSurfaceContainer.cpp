@@ -312,6 +312,7 @@ bool PaintingSurfaceContainer::writeSvg(const QString& fileName, QString* errorM
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
         generator.setSize(m_surface->size());
+        generator.setViewBox(QRect(QPoint(0, 0), m_surface->size()));
         // Fonts are sized for the device: at the screen's resolution the text keeps the size
         // that the axes laid themselves out for.
         generator.setResolution(m_surface->logicalDpiX());
