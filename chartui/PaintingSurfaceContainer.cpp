@@ -213,6 +213,8 @@ void PaintingSurfaceContainer::saveImage()
         progress->setModal(true);
         progress->setValue(0);
         progress->show();
+        // Once, so that the dialog shows before the work blocks the event loop.
+        QCoreApplication::processEvents();
         written = exportTo(fileName, &message);
         progress->hide();
     }

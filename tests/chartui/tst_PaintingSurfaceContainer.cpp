@@ -154,6 +154,8 @@ private slots:
     void pdfShowsContainerFillingThePage();
     void vectorExportsKeepCellEdgesSharp_data();
     void vectorExportsKeepCellEdgesSharp();
+    void smoothRasterStaysSmoothInSvg();
+    void exportOfContainerNeverShown();
     void suffixPicksBranchIgnoringCase_data();
     void suffixPicksBranchIgnoringCase();
     void unwritableNameFailsAndLeavesNoFile_data();
@@ -647,6 +649,48 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
                  colourOf(cut, cut));
         QCOMPARE(cornerRaster.image.pixelColor(cornerRaster.toPixel(corner + QPointF(-3, 3))),
                  QColor(Qt::white));
+    }
+}
+
+void tst_PaintingSurfaceContainer::smoothRasterStaysSmoothInSvg()
+{
+    // The user asked for blended cells: the bitmap goes in as it is and unmarked.
+    m_map->setSmooth(true);
+    QVERIFY(m_container->exportTo(path("chart.svg")));
+    QFile file(path("chart.svg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.contains("<image"));
+    QVERIFY(!content.contains("image-rendering"));
+}
+
+void tst_PaintingSurfaceContainer::exportOfContainerNeverShown()
+{
+    // A headless render: the container is made, filled and exported without an event loop.
+    PaintingSurfaceContainer hidden;
+    hidden.resize(500, 400);
+    PlotMap* map = hidden.chart()->addPlotMap(Axis::LEFT, Axis::BOTTOM);
+    map->setRange(0, 1, 0, 0);
+    map->setGridSize(2, 1);
+    QVERIFY(map->setCell(0, 0, MapPoint{0, 0, 0, cellColour(0, 0)}));
+    QVERIFY(map->setCell(1, 0, MapPoint{1, 0, 1, cellColour(1, 0)}));
+    hidden.chart()->autoscale();
+    for (Charts::Plot* plot : hidden.chart()->plots())
+        plot->setVisible(plot->plotType() != Charts::Plot::GRID);
+
+    QString message;
+    QVERIFY2(hidden.exportTo(path("hidden.png"), &message), qPrintable(message));
+    QVERIFY(!hidden.isVisible());
+    const QImage image(path("hidden.png"));
+    QCOMPARE(image.size(), hidden.surface()->size());
+    QCOMPARE(hidden.scene()->sceneRect(), QRectF(QPointF(0, 0), QSizeF(image.size())));
+    ChartXY* chart = hidden.chart();
+    QCOMPARE(chart->geometry(), hidden.scene()->sceneRect());
+    const AxisMapping x(*chart->existingAxis(Axis::BOTTOM)->axis());
+    const AxisMapping y(*chart->existingAxis(Axis::LEFT)->axis());
+    for (int column = 0; column < 2; ++column) {
+        const QPoint at = chart->viewport()->mapToScene(QPointF(x.toPixel(column), y.toPixel(0))).toPoint();
+        QCOMPARE(image.pixelColor(at), cellColour(column, 0));
     }
 }
 
