@@ -78,21 +78,6 @@ struct ExportFixture
     }
 
 
-    // The colour that the raster's centre cell should show at its place in a PNG export.
-    bool centreShown(const QString& png) const
-    {
-        Charts::ChartXY* chart = container.chart();
-        const Charts::AxisMapping x(*chart->existingAxis(Charts::Axis::BOTTOM)->axis());
-        const Charts::AxisMapping y(*chart->existingAxis(Charts::Axis::LEFT)->axis());
-        const QPoint at = chart->viewport()
-                              ->mapToScene(QPointF(x.toPixel(Side / 2 + 0.25), y.toPixel(Side / 2 + 0.25)))
-                              .toPoint();
-        const MapPoint cell = map->cellAt(Side / 2, Side / 2);
-        QImage(png).save("/tmp/bench_export_check.png");
-        fprintf(stderr, "%d %d %s %s\n", at.x(), at.y(), qPrintable(QImage(png).pixelColor(at).name()), qPrintable(cell.colour.name()));
-        return QImage(png).pixelColor(at) == cell.colour;
-    }
-
     QTemporaryDir dir;
     PaintingSurfaceContainer container;
     Charts::PlotMap* map;

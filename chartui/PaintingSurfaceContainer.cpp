@@ -109,13 +109,9 @@ PaintingSurfaceContainer::PaintingSurfaceContainer(QWidget* parent)
         connect(action, &QAction::triggered, this, handler);
         m_menuBar->addAction(action);
     };
-    addAction("Autoscale", [this] {
-        applyToCharts([](ChartXY* chart) {
-            chart->autoscale({Axis::BOTTOM, Axis::TOP, Axis::LEFT, Axis::RIGHT});
-        });
-    });
-    addAction("Autoscale X", [this] { applyToCharts([](ChartXY* chart) { chart->autoscale(XSides); }); });
-    addAction("Autoscale Y", [this] { applyToCharts([](ChartXY* chart) { chart->autoscale(YSides); }); });
+    addAction("Autoscale", [this] { autoscaleCharts(ChartXY::allPositions()); });
+    addAction("Autoscale X", [this] { autoscaleCharts(XSides); });
+    addAction("Autoscale Y", [this] { autoscaleCharts(YSides); });
     addAction("X+", [this] { zoomCharts(0.8, true); });
     addAction("X-", [this] { zoomCharts(1.2, true); });
     addAction("Y+", [this] { zoomCharts(0.8, false); });
@@ -167,6 +163,11 @@ void PaintingSurfaceContainer::applyToCharts(const std::function<void(ChartXY*)>
         if (item->type() == ChartXY::Type)
             action(static_cast<ChartXY*>(item));
     }
+}
+
+void PaintingSurfaceContainer::autoscaleCharts(const QVector<Axis::Position>& sides)
+{
+    applyToCharts([&sides](ChartXY* chart) { chart->autoscale(sides); });
 }
 
 void PaintingSurfaceContainer::zoomCharts(double factor, bool horizontal)
@@ -320,7 +321,8 @@ bool PaintingSurfaceContainer::writeSvg(const QString& fileName, QString* errorM
         generator.setResolution(m_surface->logicalDpiX());
         QPainter painter;
         if (!painter.begin(&generator)) {
-            *errorMessage = vectorError(kind, fileName, QStringLiteral("the drawing could not start"));
+            *errorMessage =
+                vectorError(kind, fileName, QStringLiteral("the drawing could not start"));
             return false;
         }
         renderSurface(&painter, QRectF(QPointF(0, 0), QSizeF(m_surface->size())));
@@ -361,7 +363,8 @@ bool PaintingSurfaceContainer::writePdf(const QString& fileName, QString* errorM
                                          QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            *errorMessage = vectorError(kind, fileName, QStringLiteral("the page could not start"));
+            *errorMessage =
+                vectorError(kind, fileName, QStringLiteral("the page could not start"));
             return false;
         }
         // The container at its pixel size would be a stamp in the page's corner at this

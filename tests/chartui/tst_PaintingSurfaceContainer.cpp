@@ -385,9 +385,11 @@ void tst_PaintingSurfaceContainer::zoomActionsAboutPlottingAreaCentre()
     const QPair<double, double> expectedY = horizontal ? qMakePair(10.0, 30.0) : zoomedY;
     // The centre is a pixel position, so allow for the axis line not being centred on it to
     // within half a pixel.
-    QVERIFY2(std::abs(x.first - expectedX.first) < 0.2 && std::abs(x.second - expectedX.second) < 0.2,
+    QVERIFY2(std::abs(x.first - expectedX.first) < 0.2
+                 && std::abs(x.second - expectedX.second) < 0.2,
              qPrintable(QString("x %1..%2").arg(x.first).arg(x.second)));
-    QVERIFY2(std::abs(y.first - expectedY.first) < 0.05 && std::abs(y.second - expectedY.second) < 0.05,
+    QVERIFY2(std::abs(y.first - expectedY.first) < 0.05
+                 && std::abs(y.second - expectedY.second) < 0.05,
              qPrintable(QString("y %1..%2").arg(y.first).arg(y.second)));
     QCOMPARE(x.second - x.first, expectedX.second - expectedX.first);
 }
@@ -623,8 +625,8 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
     // quarter of a cell on either side.
     const int column = mapSize == 0 ? 1 : mapSize / 2;
     const int row = column == 1 ? 0 : column;
-    const QRectF region = QRectF(cellPoint(column - 0.5, row + 1.5), cellPoint(column + 1.5, row - 0.5))
-                              .normalized();
+    const QRectF region =
+        QRectF(cellPoint(column - 0.5, row + 1.5), cellPoint(column + 1.5, row - 0.5)).normalized();
     const Raster raster = rasterise(fileName, region, zoom);
     QVERIFY(!raster.image.isNull());
     const auto colourAt = [&](double x, double y) {
@@ -640,7 +642,8 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
         // The cell cut by the plotting area's lower left corner shows its visible sliver and
         // stops at the corner: the file's viewers may know nothing of clipping.
         const int cut = int(std::round(visibleFrom));
-        const QPointF corner = chart->viewport()->mapToScene(chart->viewport()->rect().bottomLeft());
+        const QPointF corner =
+            chart->viewport()->mapToScene(chart->viewport()->rect().bottomLeft());
         const QRectF around(corner - QPointF(6, 6), QSizeF(12, 12));
         const Raster cornerRaster = rasterise(fileName, around, zoom);
         QVERIFY(!cornerRaster.image.isNull());
@@ -689,7 +692,8 @@ void tst_PaintingSurfaceContainer::exportOfContainerNeverShown()
     const AxisMapping x(*chart->existingAxis(Axis::BOTTOM)->axis());
     const AxisMapping y(*chart->existingAxis(Axis::LEFT)->axis());
     for (int column = 0; column < 2; ++column) {
-        const QPoint at = chart->viewport()->mapToScene(QPointF(x.toPixel(column), y.toPixel(0))).toPoint();
+        const QPoint at =
+            chart->viewport()->mapToScene(QPointF(x.toPixel(column), y.toPixel(0))).toPoint();
         QCOMPARE(image.pixelColor(at), cellColour(column, 0));
     }
 }
@@ -733,13 +737,14 @@ void tst_PaintingSurfaceContainer::unwritableNameFailsAndLeavesNoFile()
     const QString fileName = path(name);
     if (nameIsFolder)
         QVERIFY(QDir(m_dir->path()).mkdir(name));
-    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QDir dir(m_dir->path());
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QString message;
     QVERIFY(!m_container->exportTo(fileName, &message));
     QVERIFY2(message.contains(fileName), qPrintable(message));
     QCOMPARE(QFileInfo(fileName).isDir(), nameIsFolder);
     // Nothing written, not even a temporary file beside the name.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
 void tst_PaintingSurfaceContainer::saveWithoutSuffixShowsExactMessage()
