@@ -1,8 +1,11 @@
 #pragma once
 
+#include "charts/Axis.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -73,6 +76,7 @@ public slots:
 
 private:
     void applyToCharts(const std::function<void(Charts::ChartXY*)>& action);
+    void autoscaleCharts(const QVector<Charts::Axis::Position>& sides);
     void zoomCharts(double factor, bool horizontal);
     // "Save": asks for the name, shows the busy dialog while exporting, reports a failure.
     void saveImage();
