@@ -115,4 +115,4 @@ void tst_RasterCellPainter::upscaleFactor()
 }
 
 QTEST_MAIN(tst_RasterCellPainter)
-#include "tst_rastercellpainter.moc"
+#include "tst_RasterCellPainter.moc"
