@@ -1,0 +1,100 @@
+#pragma once
+
+#include "data/MetadataTable.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+// How the mapping reads metadata: columns by their exact names, and numbers out of cells.
+// Header only: the readers run once or twice per dataset row and must inline.
+namespace MetadataValues {
+
+// The index of the column named exactly `name`, or -1. The table's own look-up drops ':' and ';'
+// from names, which would read another column (or a new, empty one) for a name like "x:um".
+inline int existingColumn(const MetadataTable& table, const QString& name)
+{
+    // Columns are only ever appended, so the index stays valid after the list is copied.
+    return table.columnNames().indexOf(name);
+}
+
+// existingColumn(), falling back to the table's creating look-up when no column has exactly
+// this name (which adds the column, as reading a cell by that name does).
+inline int columnForReading(MetadataTable& table, const QString& name)
+{
+    const int index = existingColumn(table, name);
+    return index >= 0 ? index : table.columnIndex(name);
+}
+
+// QVariant::toDouble(ok). The cell types a dataset holds numbers in are read in place, skipping
+// the generic conversion; value<T>() of the variant's own type only copies it out.
+inline double toDouble(const QVariant& value, bool* ok)
+{
+    switch (value.userType()) {
+    case QMetaType::Double:
+        *ok = true;
+        return value.value<double>();
+    case QMetaType::LongLong:
+        *ok = true;
+        return static_cast<double>(value.value<qlonglong>());
+    case QMetaType::Int:
+        *ok = true;
+        return value.value<int>();
+    default:
+        return value.toDouble(ok);
+    }
+}
+
+inline double toDouble(const QVariant& value)
+{
+    bool ok;
+    return toDouble(value, &ok);
+}
+
+// A double as a 64-bit cell coordinate: rounded as QVariant::toLongLong() rounds (to the
+// nearest, halves upwards), saturated beyond the 64-bit range instead of wrapping. NaN has no
+// place on the raster.
+inline std::optional<qint64> toCoordinate(double value)
+{
+    // Within +-2^62 the rounding cannot overflow; beyond it every double is an integer already.
+    constexpr double safe = 4611686018427387904.0;
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(value))
+        return std::nullopt;
+    if (value >= -safe && value <= safe)
+        return qRound64(value);
+    if (value >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value);
+}
+
+// A cell as a 64-bit coordinate. Integers keep their exact value, which a double could not hold
+// beyond 2^53; doubles go through toCoordinate(double); other cells convert as
+// QVariant::toLongLong() converts them, where a value that does not convert counts as 0.
+inline std::optional<qint64> toCoordinate(const QVariant& value)
+{
+    switch (value.userType()) {
+    case QMetaType::LongLong:
+        return value.value<qlonglong>();
+    case QMetaType::Int:
+        return value.value<int>();
+    case QMetaType::ULongLong: {
+        const qulonglong v = value.value<qulonglong>();
+        constexpr auto max = static_cast<qulonglong>(std::numeric_limits<qint64>::max());
+        return v > max ? std::numeric_limits<qint64>::max() : static_cast<qint64>(v);
+    }
+    case QMetaType::Double:
+        return toCoordinate(value.value<double>());
+    case QMetaType::Float:
+        return toCoordinate(static_cast<double>(value.value<float>()));
+    default:
+        return value.toLongLong();
+    }
+}
+
+} // namespace MetadataValues
