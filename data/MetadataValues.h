@@ -29,23 +29,31 @@ inline int columnForReading(MetadataTable& table, const QString& name)
     return index >= 0 ? index : table.columnIndex(name);
 }
 
-// QVariant::toDouble(ok). The cell types a dataset holds numbers in are read in place, skipping
-// the generic conversion; value<T>() of the variant's own type only copies it out.
+// The number readers run for every row of a dataset, and QVariant's generic conversion costs
+// about a third of the raster mapping's time. So the types a dataset holds numbers in are read
+// straight from the variant's storage: Qt 5 keeps these types unshared in the data_ptr() union
+// (type id in `type`), which is internal layout, not API. The public route, userType() and
+// value<T>(), measured a third slower on the mapping benchmark. Every other type goes through
+// QVariant's own conversion.
 inline double toDouble(const QVariant& value, bool* ok)
 {
-    switch (value.userType()) {
-    case QMetaType::Double:
-        *ok = true;
-        return value.value<double>();
-    case QMetaType::LongLong:
-        *ok = true;
-        return static_cast<double>(value.value<qlonglong>());
-    case QMetaType::Int:
-        *ok = true;
-        return value.value<int>();
-    default:
-        return value.toDouble(ok);
+    const QVariant::Private& d = value.data_ptr();
+    if (!d.is_shared) {
+        switch (d.type) {
+        case QMetaType::Double:
+            *ok = true;
+            return d.data.d;
+        case QMetaType::LongLong:
+            *ok = true;
+            return static_cast<double>(d.data.ll);
+        case QMetaType::Int:
+            *ok = true;
+            return d.data.i;
+        default:
+            break;
+        }
     }
+    return value.toDouble(ok);
 }
 
 inline double toDouble(const QVariant& value)
@@ -75,26 +83,31 @@ inline std::optional<qint64> toCoordinate(double value)
 
 // A cell as a 64-bit coordinate. Integers keep their exact value, which a double could not hold
 // beyond 2^53; doubles go through toCoordinate(double); other cells convert as
-// QVariant::toLongLong() converts them, where a value that does not convert counts as 0.
+// QVariant::toLongLong() converts them, where a value that does not convert counts as 0. Read
+// like toDouble() above.
 inline std::optional<qint64> toCoordinate(const QVariant& value)
 {
-    switch (value.userType()) {
-    case QMetaType::LongLong:
-        return value.value<qlonglong>();
-    case QMetaType::Int:
-        return value.value<int>();
-    case QMetaType::ULongLong: {
-        const qulonglong v = value.value<qulonglong>();
-        constexpr auto max = static_cast<qulonglong>(std::numeric_limits<qint64>::max());
-        return v > max ? std::numeric_limits<qint64>::max() : static_cast<qint64>(v);
+    const QVariant::Private& d = value.data_ptr();
+    if (!d.is_shared) {
+        switch (d.type) {
+        case QMetaType::LongLong:
+            return d.data.ll;
+        case QMetaType::Int:
+            return d.data.i;
+        case QMetaType::ULongLong: {
+            constexpr auto max = static_cast<qulonglong>(std::numeric_limits<qint64>::max());
+            return d.data.ull > max ? std::numeric_limits<qint64>::max()
+                                    : static_cast<qint64>(d.data.ull);
+        }
+        case QMetaType::Double:
+            return toCoordinate(d.data.d);
+        case QMetaType::Float:
+            return toCoordinate(static_cast<double>(d.data.f));
+        default:
+            break;
+        }
     }
-    case QMetaType::Double:
-        return toCoordinate(value.value<double>());
-    case QMetaType::Float:
-        return toCoordinate(static_cast<double>(value.value<float>()));
-    default:
-        return value.toLongLong();
-    }
+    return value.toLongLong();
 }
 
 } // namespace MetadataValues
