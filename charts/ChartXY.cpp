@@ -81,10 +81,9 @@ public:
     {
         const double lowest = std::numeric_limits<double>::lowest();
         const double highest = std::numeric_limits<double>::max();
+        // An extent whose width overflows gets an infinite margin, and the chart refuses the
+        // range: no axis can show it.
         double margin = (m_maximum - m_minimum) * 0.1;
-        // Only an extent wider than the largest double overflows its width: its tenths do not.
-        if (!std::isfinite(margin))
-            margin = m_maximum * 0.1 - m_minimum * 0.1;
         if (margin == 0.0)
             margin = std::max(std::abs(m_minimum) * 0.1, 1.0);
         const double minimum = m_minimum < lowest + margin ? lowest : m_minimum - margin;
