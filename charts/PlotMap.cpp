@@ -2,6 +2,7 @@
 
 #include "charts/Axis.h"
 #include "charts/AxisMapping.h"
+#include "charts/RasterCellPainter.h"
 
 #include <QPainter>
 
@@ -308,11 +309,17 @@ MapPoint PlotMap::cellAt(double x, double y) const
 
 void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    // Exports to SVG and PDF draw the cells themselves, so that they stay sharp in viewers;
+    // the image is shared, not copied, and detaches if the computation writes on.
+    const bool sharpCells = !m_smooth && RasterCellPainter::isVectorDevice(painter);
+    QImage cells;
     Extent extent;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (takeDirty())
             m_pixmap = QPixmap::fromImage(m_image);
+        if (sharpCells)
+            cells = m_image;
         extent = extentLocked();
     }
     if (m_pixmap.isNull() || !xAxis() || !yAxis())
@@ -347,6 +354,12 @@ void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
         painter->translate(left, 0);
         painter->scale(-1, 1);
         painter->translate(-left, 0);
+    }
+    if (sharpCells) {
+        // Exact edges: a vector viewer's zoom would show any rounding.
+        RasterCellPainter::paint(painter, cells, QRectF(left, lower, width, height));
+        painter->restore();
+        return;
     }
     // Truncated in floating point: a deep zoom puts the edges beyond the range of int.
     const QRectF target(std::trunc(left), std::trunc(lower), std::trunc(width),
