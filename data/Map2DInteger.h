@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace Charts {
 class PlotMap;
 }
@@ -28,6 +30,10 @@ public:
     void setScale(double xScale, double yScale);
 
     MetadataColorModel& colorModel() { return m_colorModel; }
+
+    // The rows of the last run whose X or Y value is NaN: they have no cell and are left out
+    // (never placed at 0). Safe to ask from any thread; final once the run has finished.
+    qint64 skippedRows() const { return m_skippedRows; }
 
     // The bytes a width x height raster needs while it is computed and first shown (cells, image
     // and the pixmap made from it); saturates instead of wrapping.
@@ -55,4 +61,5 @@ private:
     double m_xScale = 1.0;
     double m_yScale = 1.0;
     double m_lastReported = 0.0;
+    std::atomic<qint64> m_skippedRows{0};
 };

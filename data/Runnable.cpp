@@ -13,9 +13,9 @@ Runnable::~Runnable()
 
 void Runnable::run()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_runMutex);
-        m_function();
-    }
+    // finished() is part of the run: emitted outside the lock, it could reach an object that a
+    // destructor waiting for the lock has already torn down.
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    m_function();
     emit finished();
 }

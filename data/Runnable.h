@@ -20,6 +20,8 @@ public:
     void run() override;
 
 signals:
+    // Emitted at the end of run(), still within it: a receiver connected directly must not
+    // delete the runnable (its destructor would wait for this very run).
     void finished();
 
 private:

@@ -101,6 +101,7 @@ private slots:
     void plotTakingPressPreventsPan();
     void middleDragFitsRubberBand_data();
     void middleDragFitsRubberBand();
+    void pinchZoomsAboutItsCentre_data();
     void pinchZoomsAboutItsCentre();
 
     void gridOverRasterAndOutline();
@@ -339,6 +340,13 @@ void tst_ChartXY::autoscale_data()
                                    << QPointF(-1, 11) << QPointF(-1, 1);
     QTest::newRow("no data leaves the axes alone")
         << QVector<QPointF>() << false << all << QPointF(0, 10) << QPointF(0, 100);
+    // A tenth of the width, not the difference of the tenths: they differ in the last bits.
+    QTest::newRow("margin from the width")
+        << QVector<QPointF>{{0.3, 0.7}, {9.1, 10}} << false << all
+        << QPointF(-0.5799999999999998, 9.98) << QPointF(-0.2300000000000002, 10.93);
+    QTest::newRow("extent wider than the largest double leaves the axis alone")
+        << QVector<QPointF>{{-1e308, 0}, {1e308, 10}} << false << Sides{Axis::BOTTOM}
+        << QPointF(0, 10) << QPointF(0, 100);
 }
 
 void tst_ChartXY::autoscale()
@@ -357,9 +365,14 @@ void tst_ChartXY::autoscale()
         m_chart->addPlotMap(Axis::LEFT, Axis::BOTTOM);
     m_chart->autoscale(sides);
 
-    compareRanges(m_chart, xRange, yRange);
-    if (QTest::currentTestFailed())
-        return;
+    // Exactly: a fuzzy comparison would hide a margin that is off in the last bits.
+    const Axis* x = m_chart->existingAxis(Axis::BOTTOM)->axis();
+    const Axis* y = m_chart->existingAxis(Axis::LEFT)->axis();
+    QVERIFY2(x->minimum() == xRange.x() && x->maximum() == xRange.y()
+                 && y->minimum() == yRange.x() && y->maximum() == yRange.y(),
+             qPrintable(QString("x %1 .. %2, y %3 .. %4")
+                            .arg(x->minimum(), 0, 'g', 17).arg(x->maximum(), 0, 'g', 17)
+                            .arg(y->minimum(), 0, 'g', 17).arg(y->maximum(), 0, 'g', 17)));
 }
 
 void tst_ChartXY::zoom_data()
@@ -607,15 +620,38 @@ void tst_ChartXY::middleDragFitsRubberBand()
     QCOMPARE(rangeOf(y), qMakePair(bottom, top));
 }
 
+void tst_ChartXY::pinchZoomsAboutItsCentre_data()
+{
+    QTest::addColumn<bool>("overAxis"); // else over the viewport
+    QTest::addColumn<int>("frame");     // the view's frame width in pixels
+
+    QTest::newRow("viewport") << false << 0;
+    QTest::newRow("viewport in a framed view") << false << 8;
+    QTest::newRow("bottom axis") << true << 0;
+    // The screen position must be mapped through the view's viewport widget, inside the frame.
+    QTest::newRow("bottom axis in a framed view") << true << 8;
+}
+
 void tst_ChartXY::pinchZoomsAboutItsCentre()
 {
+    QFETCH(bool, overAxis);
+    QFETCH(int, frame);
+
+    if (frame > 0) {
+        m_view->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_view->setLineWidth(frame);
+        m_view->resize(800 + 2 * frame, 600 + 2 * frame);
+    }
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QCOMPARE(m_view->viewport()->pos(), QPoint(frame, frame));
     m_view->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     // Only the gesture is under test: the first finger would otherwise also drag as a mouse.
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, false);
     QTouchDevice* device = QTest::createTouchDevice();
-    const QPointF centre = snapped(QPointF(300, 200));
+    // The bottom axis lies right under the viewport, and shares its x coordinates.
+    const double below = m_chart->viewport()->boundingRect().height() + 15;
+    const QPointF centre = snapped(QPointF(300, overAxis ? below : 200));
     const double xValue = valueAt(Axis::BOTTOM, centre.x());
 
     // Two fingers spreading apart about the centre: a pinch that zooms in.
@@ -640,6 +676,9 @@ void tst_ChartXY::pinchZoomsAboutItsCentre()
              qPrintable(QString("%1 against %2")
                             .arg(valueAt(Axis::BOTTOM, centre.x()))
                             .arg(xValue)));
+    // An axis zooms its own side only.
+    if (overAxis)
+        QCOMPARE(rangeOf(m_chart->existingAxis(Axis::LEFT)->axis()), qMakePair(0.0, 100.0));
 }
 
 void tst_ChartXY::gridOverRasterAndOutline()

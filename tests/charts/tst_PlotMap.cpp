@@ -10,6 +10,7 @@
 #include <climits>
 #include <future>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 using Charts::Axis;
@@ -69,8 +70,12 @@ private slots:
     void batchKeepsOrderAndRules();
     void cellIndex_data();
     void cellIndex();
+    void containsOnlyDefinedCells_data();
     void containsOnlyDefinedCells();
+    void cellAtOffTheGridIsUndefined();
     void resizeKeepsFittingCells();
+    void emptyGridSizes_data();
+    void emptyGridSizes();
     void badGridSizeThrowsAndKeepsPlot_data();
     void badGridSizeThrowsAndKeepsPlot();
     void writesFromPoolThreadWhilePainting();
@@ -396,16 +401,40 @@ void tst_PlotMap::cellIndex()
     QCOMPARE(plot.cellIndex(position.x(), position.y()), index);
 }
 
+void tst_PlotMap::containsOnlyDefinedCells_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<double>("z"); // NaN: no defined cell there
+
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("centre of cell (0, 0)") << QPointF(0, 0) << 1.0;
+    QTest::newRow("inside the outer half-cell border") << QPointF(-0.49, -0.49) << 1.0;
+    QTest::newRow("cell (0, 1)") << QPointF(0.2, 1.3) << 3.0;
+    QTest::newRow("beyond the outer border") << QPointF(-0.51, 0) << none;
+    QTest::newRow("inside the border, on the never-set cell") << QPointF(1.49, 1.49) << none;
+    QTest::newRow("NaN") << QPointF(none, 0) << none;
+}
+
 void tst_PlotMap::containsOnlyDefinedCells()
+{
+    QFETCH(QPointF, at);
+    QFETCH(double, z);
+
+    PlotMap plot;
+    fillTwoByTwo(plot);
+    const std::optional<MapPoint> cell = plot.definedCellAt(at.x(), at.y());
+    QCOMPARE(plot.contains(at.x(), at.y()), !std::isnan(z));
+    QCOMPARE(cell.has_value(), !std::isnan(z));
+    if (cell) {
+        QCOMPARE(cell->z, z);
+        QCOMPARE(plot.cellAt(at.x(), at.y()).z, z);
+    }
+}
+
+void tst_PlotMap::cellAtOffTheGridIsUndefined()
 {
     PlotMap plot;
     fillTwoByTwo(plot);
-    QVERIFY(plot.contains(0, 0));
-    QVERIFY(plot.contains(-0.49, -0.49));
-    QVERIFY(!plot.contains(-0.51, 0));
-    // Just inside the outer half-cell border, but on the never-set cell.
-    QVERIFY(!plot.contains(1.49, 1.49));
-    QVERIFY(!plot.contains(std::numeric_limits<double>::quiet_NaN(), 0));
     QCOMPARE(plot.cellAt(0, 1).colour, Blue);
     // Off the grid there is only an undefined point to give.
     QVERIFY(std::isnan(plot.cellAt(5, 5).z));
@@ -432,6 +461,42 @@ void tst_PlotMap::resizeKeepsFittingCells()
     QCOMPARE(image.pixel(33, 100), Red.rgba());
     QCOMPARE(image.pixel(100, 100), Green.rgba());
     QCOMPARE(image.pixel(166, 100), Background.rgba());
+}
+
+void tst_PlotMap::emptyGridSizes_data()
+{
+    QTest::addColumn<QVector<QSize>>("sizes"); // applied in turn to the filled 2 x 2 grid
+
+    QTest::newRow("no columns") << QVector<QSize>{{0, 2}};
+    QTest::newRow("no rows") << QVector<QSize>{{2, 0}};
+    QTest::newRow("no columns, then cells again") << QVector<QSize>{{0, 2}, {3, 3}};
+    QTest::newRow("no rows, then cells again") << QVector<QSize>{{2, 0}, {3, 3}};
+    QTest::newRow("nothing at all, then cells again") << QVector<QSize>{{0, 0}, {3, 3}};
+}
+
+// Resizing through an empty grid must neither touch a missing image (the sanitizer build aborts
+// on that) nor bring old cells back.
+void tst_PlotMap::emptyGridSizes()
+{
+    QFETCH(QVector<QSize>, sizes);
+
+    Viewport viewport;
+    PlotMap plot;
+    viewport.attach(plot);
+    viewport.x.setRange(-0.5, 1.5);
+    viewport.y.setRange(-0.5, 1.5);
+    fillTwoByTwo(plot);
+    for (const QSize& size : sizes)
+        plot.setGridSize(size.width(), size.height());
+
+    const QSize last = sizes.last();
+    QCOMPARE(plot.gridWidth(), last.width());
+    QCOMPARE(plot.gridHeight(), last.height());
+    QVERIFY(!plot.definedCellAt(0, 0));
+    QVERIFY(!plot.definedCellAt(1, 0));
+    const QImage image = viewport.render(plot);
+    QCOMPARE(image.pixelColor(50, 150), Background);
+    QCOMPARE(image.pixelColor(150, 150), Background);
 }
 
 void tst_PlotMap::badGridSizeThrowsAndKeepsPlot_data()
@@ -512,7 +577,9 @@ void tst_PlotMap::writesFromPoolThreadWhilePainting()
             if (pixel != Red.rgba() && pixel != Background.rgba())
                 failure = "pixel " + describe(pixel);
         }
-        if (plot.contains(10, 20) && plot.cellAt(10, 20).z != 20 * Side + 10)
+        // One query: between two, the worker may clear the cell.
+        const std::optional<MapPoint> defined = plot.definedCellAt(10, 20);
+        if (defined && defined->z != 20 * Side + 10)
             failure = "wrong cell value";
         const QSizeF cell = plot.cellSize();
         if (cell.isValid() && cell != QSizeF(1, 1))
