@@ -8,7 +8,10 @@
 AlgorithmOperation::AlgorithmOperation(QObject* parent)
     : QObject(parent)
 {
-    connect(this, &AlgorithmOperation::started, this, &AlgorithmOperation::onStarted);
+    // Direct: the reset to 0 happens inside start(), on the computing thread, before any report
+    // of the run. Queued to the operation's thread it could arrive after the run had finished
+    // and overwrite its final progress.
+    connect(this, &AlgorithmOperation::started, this, &AlgorithmOperation::onStarted, Qt::DirectConnection);
     connect(this, &AlgorithmOperation::stopped, this, &AlgorithmOperation::onStopped);
 }
 
@@ -28,19 +31,14 @@ void AlgorithmOperation::start()
 {
     m_running.exchange(true);
     emit started();
-    std::unique_lock<std::mutex> lock(m_runMutex);
-    // Declared after the lock, so it fires after the unlock on both exits.
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    // Declared after the lock, so it fires before the unlock on both exits: once wait() returns,
+    // this run no longer touches the object, and its "not running" cannot cancel a later start().
     ScopeDestroyTrigger done([this] {
         m_running.exchange(false);
         emit finished();
     });
-    try {
-        run();
-    } catch (...) {
-        lock.unlock();
-        throw;
-    }
-    lock.unlock();
+    run();
 }
 
 void AlgorithmOperation::stop()

@@ -7,7 +7,8 @@
 
 // A cancellable computation: start() runs run() in the calling thread (normally a pool thread),
 // stop() may come from any thread and is noticed at the next processEvents() checkpoint.
-// finished() is emitted exactly once per start(), after the running flag is cleared.
+// finished() is emitted exactly once per start(), after the running flag is cleared and before
+// the run lock is released, so wait() covers both.
 class AlgorithmOperation : public QObject
 {
     Q_OBJECT
@@ -43,8 +44,7 @@ protected:
     virtual void run() = 0;
 
 private:
-    // Written by the computing thread and, through the queued onStarted(), by the operation's
-    // own thread: atomic so that both may write it.
+    // Written by the computing thread and by whoever sets it between runs: atomic.
     std::atomic<double> m_progress{0.0};
     std::atomic<bool> m_running{false};
     std::mutex m_runMutex; // held for the whole of one computation
