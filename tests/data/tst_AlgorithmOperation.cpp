@@ -181,6 +181,55 @@ private slots:
         QVERIFY(!returnedDuringFinished.load());
     }
 
+    // A start() that has not reached the run lock yet when stopAndWait() returns must neither
+    // outlive a newer start() nor cancel it when it ends.
+    void newerStartSupersedesAPendingOne()
+    {
+        ScriptedOperation op;
+        QSemaphore firstInStarted;
+        QSemaphore releaseFirst;
+        QSemaphore firstInRun;
+        QSemaphore secondInStarted;
+        std::atomic<int> startedCalls{0};
+        connect(&op, &AlgorithmOperation::started, [&] {
+            if (startedCalls++ == 0) { // the first start() pauses before it takes the lock
+                firstInStarted.release();
+                releaseFirst.acquire();
+            } else { // the second one lets the first take the lock before it
+                secondInStarted.release();
+                firstInRun.acquire();
+            }
+        });
+        std::atomic<int> runs{0};
+        op.script = [&](ScriptedOperation& self) {
+            if (runs++ == 0)
+                firstInRun.release();
+            self.checkpoint();
+        };
+        auto startIn = [&op](std::atomic<bool>& completed) {
+            return std::thread([&op, &completed] {
+                try {
+                    op.start();
+                    completed = true;
+                } catch (const AlgorithmOperationStopped&) {
+                }
+            });
+        };
+        std::atomic<bool> firstCompleted{false};
+        std::atomic<bool> secondCompleted{false};
+        std::thread first = startIn(firstCompleted);
+        firstInStarted.acquire();
+        op.stopAndWait(); // nothing holds the lock yet
+        std::thread second = startIn(secondCompleted);
+        secondInStarted.acquire();
+        releaseFirst.release();
+        first.join();
+        second.join();
+        QVERIFY(!firstCompleted.load());
+        QVERIFY(secondCompleted.load());
+        QVERIFY(!op.isRunning());
+    }
+
     void deleteRightAfterStopAndWait()
     {
         // Under AddressSanitizer a run that still touches the object after the wait shows up as
