@@ -25,6 +25,8 @@ namespace {
 
 // Rows whose coordinates are checked before a computation starts at once.
 constexpr quint64 checkedRows = 1000;
+// Rows read under one lock of the table while the raster's extent is found.
+constexpr qint64 extentSlice = 1 << 16;
 
 // Integral in the sense of the check: readable as an int and as a double, both the same number.
 bool isIntegral(const QVariant& value)
@@ -77,6 +79,8 @@ MappingNode::MappingNode()
     connect(&m_mapper, &AlgorithmOperation::progressChanged, this, &MappingNode::setComputationProgress);
     connect(this, &MappingNode::fillingCompleted, this, &MappingNode::onFillingCompleted, Qt::QueuedConnection);
     connect(this, &nodeweft::Node::progressChanged, this, &MappingNode::onProgressChanged, Qt::QueuedConnection);
+    // First: what the button computes was confirmed by the user.
+    connect(m_form->button_compute, &QPushButton::clicked, this, [this] { m_confirmed = true; });
     connect(m_form->button_compute, &QPushButton::clicked, this, &MappingNode::redraw);
     connect(m_form->button_compute, &QPushButton::clicked, this, &MappingNode::hideConfirmation);
 
@@ -230,29 +234,39 @@ bool MappingNode::settingsLookSafe() const
     } catch (const std::exception&) {
         return false;
     }
-    if (rows == 0)
-        return true;
+    return true;
+}
 
-    // Two far-apart coordinates make a huge raster from few rows: the extent of all rows, read
-    // as the mapper reads them.
+MappingNode::RasterCheck MappingNode::checkRasterSize(const Matrix& dataset, const QString& xColumn,
+                                                      const QString& yColumn, quint64 generation) const
+{
+    const auto rows = static_cast<qint64>(dataset.rows());
+    const MetadataTable& metadata = dataset.metadata();
     const QVector<QString> names = metadata.columnNames();
-    const QVector<int> columns = {names.indexOf(m_xAxis), names.indexOf(m_yAxis)};
-    if (columns.contains(-1))
-        return false;
+    const QVector<int> columns = {names.indexOf(xColumn), names.indexOf(yColumn)};
+    // A missing column reads as zeros: one row or column of cells.
+    if (rows == 0 || columns.contains(-1))
+        return RasterFits;
     qint64 minX = std::numeric_limits<qint64>::max();
     qint64 maxX = std::numeric_limits<qint64>::min();
     qint64 minY = minX;
     qint64 maxY = maxX;
-    metadata.readRows(columns, 0, static_cast<qint64>(rows), [&](qint64, const QVariant* const* cells) {
-        const qint64 x = cells[0]->toLongLong();
-        const qint64 y = cells[1]->toLongLong();
-        minX = qMin(minX, x);
-        maxX = qMax(maxX, x);
-        minY = qMin(minY, y);
-        maxY = qMax(maxY, y);
-    });
+    for (qint64 first = 0; first < rows; first += extentSlice) {
+        if (!isCurrent(generation))
+            return RasterCheckStale;
+        metadata.readRows(columns, first, qMin(extentSlice, rows - first), [&](qint64, const QVariant* const* cells) {
+            // As the mapper reads them.
+            const qint64 x = cells[0]->toLongLong();
+            const qint64 y = cells[1]->toLongLong();
+            minX = qMin(minX, x);
+            maxX = qMax(maxX, x);
+            minY = qMin(minY, y);
+            maxY = qMax(maxY, y);
+        });
+    }
     const quint64 cells = saturatingProduct(span(minX, maxX), span(minY, maxY));
-    return cells <= cellLimit || cells <= saturatingProduct(cellsPerRowLimit, rows);
+    const bool tooLarge = cells > cellLimit && cells > saturatingProduct(cellsPerRowLimit, static_cast<quint64>(rows));
+    return tooLarge ? RasterTooLarge : RasterFits;
 }
 
 void MappingNode::checkSettings()
@@ -261,6 +275,7 @@ void MappingNode::checkSettings()
         return;
     if (settingsLookSafe()) {
         hideConfirmation();
+        m_confirmed = false;
         redraw();
     } else {
         showConfirmation();
@@ -307,8 +322,12 @@ void MappingNode::redraw()
         std::lock_guard<std::mutex> lock(m_liveTasksMutex);
         ++m_liveTasks;
     }
-    QThreadPool::globalInstance()->start(new Runnable([this, generation] {
-        computeTask(generation);
+    // The raster's size needs a pass over all rows: done by the task, off the GUI thread.
+    RasterSizeCheck sizeCheck;
+    if (!m_confirmed)
+        sizeCheck = RasterSizeCheck{true, m_dataset, m_xAxis, m_yAxis};
+    QThreadPool::globalInstance()->start(new Runnable([this, generation, sizeCheck] {
+        computeTask(generation, sizeCheck);
         // Notified under the lock: the destructor may return as soon as it is released.
         std::lock_guard<std::mutex> lock(m_liveTasksMutex);
         --m_liveTasks;
@@ -316,7 +335,7 @@ void MappingNode::redraw()
     }), 0);
 }
 
-void MappingNode::computeTask(quint64 generation)
+void MappingNode::computeTask(quint64 generation, const RasterSizeCheck& sizeCheck)
 {
     std::lock_guard<std::mutex> order(m_taskOrder);
     try {
@@ -325,6 +344,23 @@ void MappingNode::computeTask(quint64 generation)
             if (!isCurrent(generation))
                 return;
             m_taskGeneration = generation;
+        }
+        if (sizeCheck.enabled) {
+            const RasterCheck check = checkRasterSize(sizeCheck.dataset, sizeCheck.xColumn, sizeCheck.yColumn, generation);
+            if (check == RasterCheckStale)
+                return;
+            if (check == RasterTooLarge) {
+                // The same question as for the other risky settings, asked once this
+                // computation is still the current one on the GUI thread.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation] {
+                        if (isCurrent(generation))
+                            showConfirmation();
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
         }
         m_mapper.stopAndWait();
         m_mapper.start();

@@ -46,7 +46,8 @@ public:
     Charts::ChartXY* chart() const { return m_chart; }
     Charts::PlotMap* plot() const { return m_plot; }
 
-    // Whether checkSettings() would show the warning instead of computing.
+    // Whether checkSettings() shows the warning at once instead of computing. (A raster too
+    // large for the rows is found by the computation, which then shows the warning instead.)
     bool settingsNeedConfirmation() const { return !settingsLookSafe(); }
 
     // Datasets whose raster would have more cells than this and more than cellsPerRowLimit
@@ -78,14 +79,29 @@ private slots:
     void onFillingCompleted();
 
 private:
+    // What the task needs to find the raster's size before it computes (not when confirmed).
+    struct RasterSizeCheck
+    {
+        bool enabled = false;
+        Matrix dataset;
+        QString xColumn;
+        QString yColumn;
+    };
+    enum RasterCheck { RasterFits, RasterTooLarge, RasterCheckStale };
+    // On the task's thread: whether the X and Y extent of all rows makes a raster beyond the
+    // limits; gives up once the generation is no longer current.
+    RasterCheck checkRasterSize(const Matrix& dataset, const QString& xColumn, const QString& yColumn,
+                                quint64 generation) const;
+
     // The computation queued by redraw() for the given generation, on a pool thread.
-    void computeTask(quint64 generation);
+    void computeTask(quint64 generation, const RasterSizeCheck& sizeCheck);
     // Starts a new generation: any computation queued or running before it is stale from now on
     // and is stopped at its next checkpoint. Returns the new generation.
     quint64 supersedeComputations();
     bool isCurrent(quint64 generation) const { return m_generation.load() == generation; }
-    // Whether the first rows of the X and Y columns hold integers and the raster stays within
-    // the size limits; false also when a column is missing.
+    // Whether X and Y differ, the rows are within the limit and the first rows of the X and Y
+    // columns hold integers; false also when a column is missing. The raster's size is checked
+    // by the compute task, since it needs all rows.
     bool settingsLookSafe() const;
     void onTitleEdited(const QString& text);
 
@@ -100,6 +116,8 @@ private:
     QString m_title = QStringLiteral("Mapping");
     double m_xScale = 1.0;
     double m_yScale = 1.0;
+    // Set by "Compute anyway": the next computation skips the raster size check.
+    bool m_confirmed = false;
     Map2DInteger m_mapper;
 
     // Bumped by every redraw() and stop: a task computes and reports completion only while its

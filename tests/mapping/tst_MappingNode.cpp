@@ -292,15 +292,16 @@ private slots:
         call("computationStarted");
         input(TestDatasets::make(columns, rows));
         QCOMPARE(m_shown->count(), 1);
-        QCOMPARE(confirmationShown(), asks);
         if (asks) {
-            QCOMPARE(m_completed, 0);
-            // Nothing was started: no task can complete now.
+            // A raster too large for its rows is found by the computation, off this thread.
+            QVERIFY(QTest::qWaitFor([&] { return confirmationShown(); }, 30000));
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
             QCOMPARE(m_completed, 0);
+            QCOMPARE(m_node->plot()->gridWidth(), 0);
         } else {
             QVERIFY(waitForCompletions(1));
+            QVERIFY(!confirmationShown());
         }
     }
 
