@@ -128,6 +128,7 @@ void BM_GuiLongestGap(benchmark::State& state)
     const Matrix& matrix = dataset(n);
     double longestMs = 0;
     double restartMs = 0;
+    double longestAt = 0;
     for (auto _ : state) {
         std::unique_ptr<MappingNode> node = makeNode();
         auto* colour = node->widget()->findChild<QComboBox*>(QStringLiteral("comboBox_zValues"));
@@ -137,15 +138,22 @@ void BM_GuiLongestGap(benchmark::State& state)
         using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
         double longest = 0;
+        double gapAt = 0;
+        bool restarted = false;
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const Clock::time_point now = Clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+            if (gap > longest) {
+                longest = gap;
+                // Where the computation stood when the loop got its turn back: 0 to 1 for the
+                // first run, 1 to 2 for the restarted one (its completion counts as 2).
+                gapAt = (restarted ? 1.0 : 0.0) + node->progress();
+            }
             last = now;
         });
         // Halfway through the first computation the colour column changes.
-        bool restarted = false;
         QObject::connect(node.get(), &nodeweft::Node::progressChanged, [&](double p) {
             if (restarted || p < 0.5)
                 return;
@@ -158,11 +166,15 @@ void BM_GuiLongestGap(benchmark::State& state)
         waitForCompletion(*node);
         // The restarted map painted once, as the window's next repaint would.
         node->widget()->repaint();
-        longestMs = std::max(longestMs, longest);
+        if (longest > longestMs) {
+            longestMs = longest;
+            longestAt = gapAt;
+        }
         if (!restarted || !mapIsComplete(*node, n) || node->plot()->cellAt(1, 0).z >= 0)
             state.SkipWithError("the restart did not happen or the map is incomplete");
     }
     state.counters["longest_gap_ms"] = longestMs;
+    state.counters["longest_gap_at"] = longestAt;
     state.counters["restart_ms"] = restartMs;
 }
 
