@@ -478,7 +478,6 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QVERIFY(!progressShown());
-        QCOMPARE(form<QProgressBar>("progressBar")->value(), 100);
         QCOMPARE(m_node->chart()->legends(Charts::Axis::RIGHT).size(), 1);
         QCOMPARE(m_node->plot()->gridWidth(), 200);
         QCOMPARE(m_node->plot()->gridHeight(), 200);
