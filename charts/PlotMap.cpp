@@ -92,6 +92,18 @@ void PlotMap::setScale(double xScale, double yScale)
     m_yScale = yScale;
 }
 
+double PlotMap::xScale() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_xScale;
+}
+
+double PlotMap::yScale() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_yScale;
+}
+
 void PlotMap::setRange(double xMin, double xMax, double yMin, double yMax)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

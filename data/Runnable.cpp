@@ -4,6 +4,7 @@ Runnable::Runnable(std::function<void()> function, bool autoDelete)
     : m_function(std::move(function))
 {
     setAutoDelete(autoDelete);
+    m_published.store(true, std::memory_order_release);
 }
 
 Runnable::~Runnable()
@@ -13,8 +14,10 @@ Runnable::~Runnable()
 
 void Runnable::run()
 {
-    // finished() is part of the run: emitted outside the lock, it could reach an object that a
-    // destructor waiting for the lock has already torn down.
+    // Pairs with the constructor: whatever the creating thread set up is visible here, also to
+    // tools that cannot see the thread pool's own locking.
+    m_published.load(std::memory_order_acquire);
+    // finished() is emitted under the lock, so the destructor's wait covers it too.
     std::lock_guard<std::mutex> lock(m_runMutex);
     m_function();
     emit finished();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QRunnable>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -27,4 +28,5 @@ signals:
 private:
     std::function<void()> m_function;
     std::mutex m_runMutex; // held for the whole of run()
+    std::atomic<bool> m_published{false}; // set last by the constructor
 };
