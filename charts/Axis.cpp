@@ -1,10 +1,12 @@
 #include "charts/Axis.h"
 
+#include "charts/AxisMapping.h"
+#include "charts/PinchZoom.h"
+
 #include <QGestureEvent>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
-#include <QGraphicsView>
 #include <QMetaType>
 #include <QPainter>
 #include <QPinchGesture>
@@ -18,14 +20,14 @@ namespace {
 // Ticks asked of the generator at each paint.
 constexpr quint64 TickCount = 11;
 
-void registerPositionListType()
+} // namespace
+
+void Axis::registerPositionListType()
 {
     static const int id = qRegisterMetaType<QVector<Charts::Axis::Position>>(
         "QVector<Charts::Axis::Position>");
     Q_UNUSED(id)
 }
-
-} // namespace
 
 Axis::Axis(Position position, QGraphicsItem* parent)
     : QGraphicsObject(parent)
@@ -62,11 +64,6 @@ void Axis::setLabelFont(const QFont& font)
     update();
 }
 
-bool Axis::hasUsableRange() const
-{
-    return std::isfinite(m_minimum) && std::isfinite(m_maximum) && m_minimum != m_maximum;
-}
-
 QRectF Axis::boundingRect() const
 {
     return QRectF(QPointF(0, 0), geometry().size());
@@ -85,7 +82,7 @@ void Axis::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     const QPointF along = m_p2 - m_p1;
     const double manhattan = std::abs(along.x()) + std::abs(along.y());
     // A zero-width range or a collapsed line has no place for any tick: draw the line only.
-    if (!hasUsableRange() || manhattan == 0.0)
+    if (!AxisMapping::isUsableRange(m_minimum, m_maximum) || manhattan == 0.0)
         return;
     const QPointF n = QPointF(-along.y(), along.x()) / manhattan * m_tickLength;
 
@@ -183,17 +180,8 @@ bool Axis::sceneEvent(QEvent* event)
     auto* pinch = static_cast<QPinchGesture*>(gestureEvent->gesture(Qt::PinchGesture));
     if (!pinch)
         return false;
-    // A zero scale factor would ask for an infinite zoom.
-    const double scale = pinch->scaleFactor();
-    if (pinch->state() == Qt::GestureUpdated && scale > 0.0 && std::isfinite(scale)) {
-        const QList<QGraphicsView*> views = scene() ? scene()->views() : QList<QGraphicsView*>();
-        if (!views.isEmpty()) {
-            QGraphicsView* view = views.first();
-            const QPoint inView = view->mapFromGlobal(pinch->centerPoint().toPoint());
-            const QPointF point = mapFromScene(view->mapToScene(inView));
-            emit zoomRequested(1.0 / scale, point, ownPosition());
-        }
-    }
+    if (const std::optional<PinchZoom> zoom = PinchZoom::of(*pinch, *this))
+        emit zoomRequested(zoom->factor, zoom->centre, ownPosition());
     return true;
 }
 

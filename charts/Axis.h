@@ -26,7 +26,17 @@ public:
 
     explicit Axis(Position position, QGraphicsItem* parent = nullptr);
 
+    // LEFT and RIGHT carry the y values.
+    static constexpr bool isVertical(Position position)
+    {
+        return position == LEFT || position == RIGHT;
+    }
+    // Lets side lists travel through the meta-object (queued connections, signal spies); every
+    // class whose signals carry one calls it before use.
+    static void registerPositionListType();
+
     Position position() const { return m_position; }
+    bool isVertical() const { return isVertical(m_position); }
 
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
@@ -44,9 +54,6 @@ public:
 
     // The tick values generated at the last paint (the grid plot draws its lines at them).
     const NumberGeneratorNice& tickGenerator() const { return m_tickGenerator; }
-
-    // Both ends finite and apart: only then can values be mapped to pixels along the axis.
-    bool hasUsableRange() const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
@@ -69,7 +76,6 @@ protected:
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
 private:
-    bool isVertical() const { return m_position == LEFT || m_position == RIGHT; }
     QVector<Position> ownPosition() const { return {m_position}; }
 
     const Position m_position;

@@ -11,8 +11,8 @@ AxisGraphicsWidget::AxisGraphicsWidget(Axis::Position position, QGraphicsItem* p
     , m_axis(new Axis(position, this))
     , m_title(new GraphicsTextWidget(this))
 {
-    const bool vertical = position == Axis::LEFT || position == Axis::RIGHT;
-    auto* layout = new QGraphicsLinearLayout(vertical ? Qt::Horizontal : Qt::Vertical);
+    auto* layout =
+        new QGraphicsLinearLayout(Axis::isVertical(position) ? Qt::Horizontal : Qt::Vertical);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     // The title goes on the side away from the viewport.

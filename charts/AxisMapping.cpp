@@ -6,18 +6,9 @@
 
 namespace Charts {
 
-namespace {
-
-bool isVertical(const Axis& axis)
-{
-    return axis.position() == Axis::LEFT || axis.position() == Axis::RIGHT;
-}
-
-} // namespace
-
 AxisMapping::AxisMapping(const Axis& axis)
-    : AxisMapping(axis.minimum(), axis.maximum(), isVertical(axis) ? axis.p1().y() : axis.p1().x(),
-                  isVertical(axis) ? axis.p2().y() : axis.p2().x())
+    : AxisMapping(axis.minimum(), axis.maximum(), axis.isVertical() ? axis.p1().y() : axis.p1().x(),
+                  axis.isVertical() ? axis.p2().y() : axis.p2().x())
 {
 }
 

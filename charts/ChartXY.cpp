@@ -24,11 +24,6 @@ namespace Charts {
 
 namespace {
 
-bool isVertical(Axis::Position position)
-{
-    return position == Axis::LEFT || position == Axis::RIGHT;
-}
-
 // Grid cells of the axis widgets: row, column.
 struct Cell
 {
@@ -86,8 +81,9 @@ public:
     {
         const double lowest = std::numeric_limits<double>::lowest();
         const double highest = std::numeric_limits<double>::max();
-        // Computed as a difference of tenths so that the widest extents do not overflow.
-        double margin = m_maximum * 0.1 - m_minimum * 0.1;
+        // An extent whose width overflows gets an infinite margin, and the chart refuses the
+        // range: no axis can show it.
+        double margin = (m_maximum - m_minimum) * 0.1;
         if (margin == 0.0)
             margin = std::max(std::abs(m_minimum) * 0.1, 1.0);
         const double minimum = m_minimum < lowest + margin ? lowest : m_minimum - margin;
@@ -382,7 +378,7 @@ void ChartXY::zoom(double factor, QPointF point, QVector<Axis::Position> positio
         const AxisMapping mapping(*axis);
         const double width = axis->maximum() - axis->minimum();
         const double length = mapping.p2() - mapping.p1();
-        const double pointer = isVertical(position) ? point.y() : point.x();
+        const double pointer = Axis::isVertical(position) ? point.y() : point.x();
         // Before the first layout a vertical axis has no length: zoom about the middle then.
         const double f = length != 0.0 ? (pointer - mapping.p1()) / length : 0.5;
         if (applyRange(axis, axis->minimum() - f * d * width,
@@ -413,7 +409,7 @@ void ChartXY::changeRanges(const QVector<Axis::Position>& positions, const Range
 void ChartXY::translate(QPointF delta, QVector<Axis::Position> positions)
 {
     changeRanges(positions, [delta](Axis::Position position, const Axis& axis, double, double length) {
-        const double c = (isVertical(position) ? delta.y() : delta.x()) / length;
+        const double c = (Axis::isVertical(position) ? delta.y() : delta.x()) / length;
         const double shift = (axis.maximum() - axis.minimum()) * c;
         return std::make_pair(axis.minimum() - shift, axis.maximum() - shift);
     });
@@ -430,8 +426,8 @@ void ChartXY::fitInView(QRectF viewport, QVector<Axis::Position> positions)
         return;
 
     changeRanges(positions, [=](Axis::Position position, const Axis& axis, double p1, double length) {
-        const double low = isVertical(position) ? y2 : x1;
-        const double high = isVertical(position) ? y1 : x2;
+        const double low = Axis::isVertical(position) ? y2 : x1;
+        const double high = Axis::isVertical(position) ? y1 : x2;
         const double width = axis.maximum() - axis.minimum();
         return std::make_pair((low - p1) / length * width + axis.minimum(),
                               (high - p1) / length * width + axis.minimum());
@@ -496,9 +492,12 @@ void ChartXY::paintTopLayer(QPainter* painter)
         text = QStringLiteral("X:") + QString::number(xValue, 'g', 5) + QStringLiteral(" Y:")
                + QString::number(yValue, 'g', 5);
     } else {
-        if (!m_cursorInfoMap || !m_cursorInfoMap->contains(xValue, yValue))
+        // One query: a computation may clear the cell between a test and a read.
+        const std::optional<MapPoint> cell =
+            m_cursorInfoMap ? m_cursorInfoMap->definedCellAt(xValue, yValue) : std::nullopt;
+        if (!cell)
             return;
-        text = QString::number(m_cursorInfoMap->cellAt(xValue, yValue).z, 'g', 8);
+        text = QString::number(cell->z, 'g', 8);
     }
 
     const QPointF origin = m_hoverPosition + QPointF(8, 3);

@@ -1,5 +1,6 @@
 #include "charts/GraphicsViewport.h"
 
+#include "charts/PinchZoom.h"
 #include "charts/Plot.h"
 
 #include <QGestureEvent>
@@ -7,7 +8,6 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
-#include <QGraphicsView>
 #include <QPainter>
 #include <QPinchGesture>
 
@@ -18,14 +18,6 @@ namespace Charts {
 namespace {
 
 constexpr double PanEpsilon = 1e-12;
-
-// The side lists travel through the meta-object (signal spies, queued connections).
-void registerSideListType()
-{
-    static const int id = qRegisterMetaType<QVector<Charts::Axis::Position>>(
-        "QVector<Charts::Axis::Position>");
-    Q_UNUSED(id)
-}
 
 // Offers the event to each plot in turn until one accepts it.
 template<typename Event>
@@ -45,7 +37,7 @@ bool offerToPlots(const QVector<Plot*>& plots, Event* event, void (Plot::*handle
 GraphicsViewport::GraphicsViewport(QGraphicsItem* parent)
     : QGraphicsWidget(parent)
 {
-    registerSideListType();
+    Axis::registerPositionListType();
     setAcceptHoverEvents(true);
     grabGesture(Qt::PinchGesture);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -77,6 +69,15 @@ void GraphicsViewport::setPlots(const QVector<Plot*>& plots)
     clearPlots();
     for (Plot* plot : plots)
         appendPlot(plot);
+}
+
+bool GraphicsViewport::movePlot(int from, int to)
+{
+    if (from < 0 || from >= m_plots.size() || to < 0 || to >= m_plots.size())
+        return false;
+    m_plots.move(from, to);
+    QGraphicsWidget::update();
+    return true;
 }
 
 void GraphicsViewport::clearPlots()
@@ -217,18 +218,8 @@ bool GraphicsViewport::sceneEvent(QEvent* event)
     auto* pinch = static_cast<QPinchGesture*>(gestureEvent->gesture(Qt::PinchGesture));
     if (!pinch)
         return QGraphicsWidget::sceneEvent(event);
-    // A zero or non-finite scale factor would ask for an infinite zoom.
-    const double scale = pinch->scaleFactor();
-    if (pinch->state() == Qt::GestureUpdated && scale > 0.0 && std::isfinite(scale)) {
-        const QList<QGraphicsView*> views = scene() ? scene()->views() : QList<QGraphicsView*>();
-        if (!views.isEmpty()) {
-            QGraphicsView* view = views.first();
-            const QPoint inView =
-                view->viewport()->mapFromGlobal(pinch->centerPoint().toPoint());
-            const QPointF point = mapFromScene(view->mapToScene(inView));
-            emit zoomRequested(1.0 / scale, point, allSides());
-        }
-    }
+    if (const std::optional<PinchZoom> zoom = PinchZoom::of(*pinch, *this))
+        emit zoomRequested(zoom->factor, zoom->centre, allSides());
     gestureEvent->accept(pinch);
     return true;
 }

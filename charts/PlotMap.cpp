@@ -1,6 +1,7 @@
 #include "charts/PlotMap.h"
 
 #include "charts/Axis.h"
+#include "charts/AxisMapping.h"
 #include "charts/RasterCellPainter.h"
 
 #include <QPainter>
@@ -39,21 +40,6 @@ double unitsPerCell(double minimum, double maximum, int count)
             return units;
     }
     return 1.0;
-}
-
-// Viewport coordinate of a value along an axis; the axis's range must be usable.
-double toPixelX(const Axis& axis, double value)
-{
-    return (value - axis.minimum()) / (axis.maximum() - axis.minimum())
-               * (axis.p2().x() - axis.p1().x())
-           + axis.p1().x();
-}
-
-double toPixelY(const Axis& axis, double value)
-{
-    return (value - axis.minimum()) / (axis.maximum() - axis.minimum())
-               * (axis.p2().y() - axis.p1().y())
-           + axis.p1().y();
 }
 
 } // namespace
@@ -151,8 +137,9 @@ void PlotMap::setGridSize(qint64 nx, qint64 ny)
     const int rows = static_cast<int>(ny);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // A grid without columns has no image to copy rows out of or into.
         const int keptColumns = std::min(m_columns, columns);
-        const int keptRows = std::min(m_rows, rows);
+        const int keptRows = keptColumns > 0 ? std::min(m_rows, rows) : 0;
         for (int row = 0; row < keptRows; ++row) {
             const auto from = m_cells.begin() + static_cast<std::ptrdiff_t>(row) * m_columns;
             std::copy(from, from + keptColumns,
@@ -299,20 +286,27 @@ QPoint PlotMap::cellIndex(double x, double y) const
     return cellIndexIn(extentLocked(), x, y);
 }
 
-bool PlotMap::contains(double x, double y) const
+std::optional<MapPoint> PlotMap::definedCellAt(double x, double y) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const Extent e = extentLocked();
     if (e.columns == 0 || e.rows == 0)
-        return false;
+        return std::nullopt;
     if (x < e.minX - e.cellWidth / 2 || x > e.maxX + e.cellWidth / 2
         || y < e.minY - e.cellHeight / 2 || y > e.maxY + e.cellHeight / 2)
-        return false;
+        return std::nullopt;
     const QPoint index = cellIndexIn(e, x, y);
     if (index.x() < 0 || index.x() >= e.columns || index.y() < 0 || index.y() >= e.rows)
-        return false;
+        return std::nullopt;
     const MapPoint& cell = m_cells[static_cast<std::size_t>(index.y()) * e.columns + index.x()];
-    return !std::isnan(cell.x) && !std::isnan(cell.y) && !std::isnan(cell.z);
+    if (std::isnan(cell.x) || std::isnan(cell.y) || std::isnan(cell.z))
+        return std::nullopt;
+    return cell;
+}
+
+bool PlotMap::contains(double x, double y) const
+{
+    return definedCellAt(x, y).has_value();
 }
 
 MapPoint PlotMap::cellAt(double x, double y) const
@@ -327,8 +321,9 @@ MapPoint PlotMap::cellAt(double x, double y) const
 
 void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    // Exports to SVG and PDF draw the cells themselves, so that they stay sharp in viewers;
-    // the image is shared, not copied, and detaches if the computation writes on.
+    // Exports to SVG and PDF draw the cells themselves, so that they stay sharp in viewers.
+    // They take a deep copy: a shared image would leave its reference count, and with it the
+    // choice between writing in place and detaching, to two threads.
     const bool sharpCells = !m_smooth && RasterCellPainter::isVectorDevice(painter);
     QImage cells;
     Extent extent;
@@ -337,20 +332,21 @@ void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
         if (takeDirty())
             m_pixmap = QPixmap::fromImage(m_image);
         if (sharpCells)
-            cells = m_image;
+            cells = m_image.copy();
         extent = extentLocked();
     }
-    const Axis* xAxis = this->xAxis();
-    const Axis* yAxis = this->yAxis();
+    if (m_pixmap.isNull() || !xAxis() || !yAxis())
+        return;
+    const AxisMapping x(*xAxis());
+    const AxisMapping y(*yAxis());
     // A zero-width axis has no pixel mapping at all.
-    if (m_pixmap.isNull() || !xAxis || !yAxis || !xAxis->hasUsableRange()
-        || !yAxis->hasUsableRange())
+    if (!x.isUsable() || !y.isUsable())
         return;
 
-    const double left = toPixelX(*xAxis, extent.minX - extent.cellWidth / 2);
-    const double right = toPixelX(*xAxis, extent.maxX + extent.cellWidth / 2);
-    const double lower = toPixelY(*yAxis, extent.minY - extent.cellHeight / 2);
-    const double upper = toPixelY(*yAxis, extent.maxY + extent.cellHeight / 2);
+    const double left = x.toPixel(extent.minX - extent.cellWidth / 2);
+    const double right = x.toPixel(extent.maxX + extent.cellWidth / 2);
+    const double lower = y.toPixel(extent.minY - extent.cellHeight / 2);
+    const double upper = y.toPixel(extent.maxY + extent.cellHeight / 2);
     if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(lower)
         || !std::isfinite(upper))
         return;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Charts {
@@ -19,10 +20,10 @@ namespace Charts {
 // stretched over the cells' extent in axis units, optionally with bilinear smoothing.
 //
 // Threads: the mapping computation writes (clearData, setScale, setRange, setGridSize, setCell,
-// setCells) from a pool thread while the GUI thread paints and asks bounds, contains, cellAt and
-// cellSize. Everything both sides touch is guarded by m_mutex; the pixmap is the GUI thread's
-// own, remade from the image whenever the dirty flag says the pixels changed, so a paint during a
-// computation shows the cells written so far.
+// setCells) from a pool thread while the GUI thread paints and asks bounds, definedCellAt,
+// contains, cellAt and cellSize. Everything both sides touch is guarded by m_mutex; the pixmap
+// is the GUI thread's own, remade from the image whenever the dirty flag says the pixels
+// changed, so a paint during a computation shows the cells written so far.
 class PlotMap : public Plot, public Dirtyable
 {
     Q_OBJECT
@@ -71,6 +72,10 @@ public:
     // The cell whose area holds (x, y); may lie outside the grid. Indices that do not fit an int
     // are clamped, and NaN gives INT_MIN.
     QPoint cellIndex(double x, double y) const;
+    // The point of the cell whose area holds (x, y), if that cell holds one. A single query for
+    // readers that may race a computation: contains() and then cellAt() can see a cell cleared
+    // in between.
+    std::optional<MapPoint> definedCellAt(double x, double y) const;
     // Whether (x, y) lies on a cell that holds a point.
     bool contains(double x, double y) const;
     // The point of the cell holding (x, y), or an undefined point off the grid.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QObject>
 
 #include <atomic>
@@ -10,7 +12,7 @@
 // finished() is emitted exactly once per start(), after the running flag is cleared and before
 // the run lock is released, so wait() covers both. Runs of one object are serialised; a start()
 // supersedes the run before it, which ends at its next checkpoint.
-class AlgorithmOperation : public QObject
+class PLATFORM_EXPORT AlgorithmOperation : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double progress READ progress WRITE setComputationProgress NOTIFY progressChanged)

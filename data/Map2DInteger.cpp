@@ -2,6 +2,7 @@
 
 #include "charts/MapPoint.h"
 #include "charts/PlotMap.h"
+#include "data/MetadataValues.h"
 
 #include <QFile>
 
@@ -15,46 +16,6 @@ namespace {
 // Rows are read from the shared table and written to the plot in slices: one lock per slice.
 // A slice is small enough to stay in cache between reading and writing it.
 constexpr qint64 slice = 1 << 14;
-
-// The common cell types without QVariant's generic conversion; others go through it (a value
-// that does not convert counts as 0, as toLongLong()/toDouble() give it).
-// QVariant holds these types in place, so their values are read straight from its data.
-inline qint64 toInteger(const QVariant& v)
-{
-    const QVariant::Private& d = v.data_ptr();
-    if (!d.is_shared) {
-        if (d.type == QMetaType::LongLong)
-            return d.data.ll;
-        if (d.type == QMetaType::Int)
-            return d.data.i;
-    }
-    return v.toLongLong();
-}
-
-inline double toReal(const QVariant& v)
-{
-    const QVariant::Private& d = v.data_ptr();
-    if (!d.is_shared) {
-        if (d.type == QMetaType::Double)
-            return d.data.d;
-        if (d.type == QMetaType::LongLong)
-            return static_cast<double>(d.data.ll);
-        if (d.type == QMetaType::Int)
-            return d.data.i;
-    }
-    return v.toDouble();
-}
-
-// A staged coordinate back to an integer. Values near the ends of the 64-bit range do not survive
-// the trip through double exactly, so they saturate instead of overflowing.
-inline qint64 toCoordinate(double v)
-{
-    if (v >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (v <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(v);
-}
 
 } // namespace
 
@@ -189,15 +150,21 @@ void Map2DInteger::run()
 
     m_colorModel.setMatrix(matrix, s.zColumn);
 
-    // Missing columns are added to the shared table and read as invalid cells (0), as the
-    // creating accessor does it row by row.
+    // Columns are read by their exact names. Missing ones are added to the shared table and
+    // read as invalid cells (0), as the creating accessor does it row by row.
     QVector<int> columns;
     if (rows > 0) {
         MetadataTable& table = matrix.metadata();
-        columns = {table.columnIndex(s.xColumn), table.columnIndex(s.yColumn), table.columnIndex(s.zColumn)};
+        columns = {MetadataValues::columnForReading(table, s.xColumn),
+                   MetadataValues::columnForReading(table, s.yColumn),
+                   MetadataValues::columnForReading(table, s.zColumn)};
         for (int column : columns)
             table.touchCells(column, rows);
     }
+
+    // Rows whose X or Y is NaN have no place on the raster: they are left out and counted.
+    qint64 skipped = 0;
+    m_skippedRows = 0;
 
     // Reading phase: the extent of the coordinates. The points are not staged: the writing phase
     // reads the rows again slice by slice, which costs less than a full-length list of points.
@@ -205,12 +172,16 @@ void Map2DInteger::run()
     for (qint64 first = 0; first < rows; first += slice) {
         const qint64 count = qMin(slice, rows - first);
         matrix.metadata().readRows(columns, first, count, [&](qint64, const QVariant* const* cells) {
-            const qint64 x = toInteger(*cells[0]);
-            const qint64 y = toInteger(*cells[1]);
-            minX = qMin(minX, x);
-            minY = qMin(minY, y);
-            maxX = qMax(maxX, x);
-            maxY = qMax(maxY, y);
+            const std::optional<qint64> x = MetadataValues::toCoordinate(*cells[0]);
+            const std::optional<qint64> y = MetadataValues::toCoordinate(*cells[1]);
+            if (!x || !y) {
+                ++skipped;
+                return;
+            }
+            minX = qMin(minX, *x);
+            minY = qMin(minY, *y);
+            maxX = qMax(maxX, *x);
+            maxY = qMax(maxY, *y);
         });
         // Row i reports i * 0.8 / n and checks for a stop. Reports closer than the step to the
         // last one are dropped anyway, so only the rows whose report goes out are visited.
@@ -222,10 +193,12 @@ void Map2DInteger::run()
         processEvents();
     }
 
+    m_skippedRows = skipped;
+
     if (plot) {
         plot->clearData();
         plot->setScale(s.xScale, s.yScale);
-        if (rows > 0) {
+        if (rows > skipped) {
             // Spans are computed in unsigned arithmetic: the difference of two 64-bit values
             // may not fit a signed one.
             const quint64 spanX = static_cast<quint64>(maxX) - static_cast<quint64>(minX);
@@ -251,16 +224,25 @@ void Map2DInteger::run()
                 m_colorModel.colors(first, count, colors.data());
                 matrix.metadata().readRows(columns, first, count, [&](qint64 row, const QVariant* const* cells) {
                     const auto k = static_cast<size_t>(row - first);
-                    const qint64 x = toInteger(*cells[0]);
-                    const qint64 y = toInteger(*cells[1]);
+                    const std::optional<qint64> x = MetadataValues::toCoordinate(*cells[0]);
+                    const std::optional<qint64> y = MetadataValues::toCoordinate(*cells[1]);
                     MapPoint& point = points[k];
-                    point.x = static_cast<double>(x);
-                    point.y = static_cast<double>(y);
-                    point.z = toReal(*cells[2]);
+                    if (!x || !y) {
+                        // A skipped row: no cell takes a point without coordinates.
+                        point = MapPoint();
+                        cellColumns[k] = -1;
+                        cellRows[k] = -1;
+                        return;
+                    }
+                    point.x = static_cast<double>(*x);
+                    point.y = static_cast<double>(*y);
+                    point.z = MetadataValues::toDouble(*cells[2]);
                     point.colour = colors[k];
-                    // The cell of a point comes from its coordinates as stored, back from double.
-                    cellColumns[k] = toCoordinate(point.x) - minX;
-                    cellRows[k] = toCoordinate(point.y) - minY;
+                    // The cell comes from the integers: beyond 2^53 the doubles above are
+                    // rounded and would merge or drop neighbouring cells. No overflow: every
+                    // coordinate lies within the extent, whose span fits an int.
+                    cellColumns[k] = *x - minX;
+                    cellRows[k] = *y - minY;
                 });
                 plot->setCells(cellColumns.data(), cellRows.data(), points.data(), static_cast<std::size_t>(count));
                 reportProgress(0.8 + static_cast<double>(first + count - 1) * writeShare);

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 namespace Charts {
@@ -31,6 +32,10 @@ public:
     void setScale(double xScale, double yScale);
 
     MetadataColorModel& colorModel() { return m_colorModel; }
+
+    // The rows of the last run whose X or Y value is NaN: they have no cell and are left out
+    // (never placed at 0). Safe to ask from any thread; final once the run has finished.
+    qint64 skippedRows() const { return m_skippedRows; }
 
     // The bytes a width x height raster needs while it is computed and first shown (cells, image
     // and the pixmap made from it); saturates instead of wrapping.
@@ -67,4 +72,5 @@ private:
     mutable std::mutex m_settingsMutex; // guards m_settings
     Settings m_settings;
     double m_lastReported = 0.0; // the computing thread's own
+    std::atomic<qint64> m_skippedRows{0};
 };

@@ -5,10 +5,12 @@
 #include "charts/Legend.h"
 #include "charts/QColorDoubleLinearInterpolator.h"
 #include "charts/ScatterPoint.h"
+#include "data/MetadataValues.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -16,28 +18,8 @@ namespace {
 // Rows are copied out of the shared table in slices, so the table's lock is never held long.
 constexpr qint64 readSlice = 1 << 16;
 
-// QVariant::toDouble(&ok), with the common numeric types, which QVariant holds in place, read
-// directly: the analysis runs over every row of a dataset.
-inline double toNumber(const QVariant& value, bool* ok)
-{
-    const QVariant::Private& d = value.data_ptr();
-    if (!d.is_shared) {
-        switch (d.type) {
-        case QMetaType::Double:
-            *ok = true;
-            return d.data.d;
-        case QMetaType::LongLong:
-            *ok = true;
-            return static_cast<double>(d.data.ll);
-        case QMetaType::Int:
-            *ok = true;
-            return d.data.i;
-        default:
-            break;
-        }
-    }
-    return value.toDouble(ok);
-}
+// Categorical mode: the colour of a row that has none. Palette colours are opaque.
+constexpr QRgb noColor = 0;
 
 } // namespace
 
@@ -76,11 +58,11 @@ void MetadataColorModel::update()
 
     const qint64 rows = static_cast<qint64>(m_matrix.rows());
     MetadataTable& table = m_matrix.metadata();
-    const bool hasColumn = table.hasColumn(m_column);
-    int index = -1;
+    // Only a column of exactly this name is read; none is ever added here.
+    const int index = MetadataValues::existingColumn(table, m_column);
+    const bool hasColumn = index >= 0;
     if (hasColumn && rows > 0) {
         // The creating accessor would add the rows that the table lacks; do the same in one step.
-        index = table.columnIndex(m_column);
         table.touchCells(index, rows);
     }
     // Calls f(row, value) for every row of the column, a slice of rows per lock of the table, and
@@ -113,6 +95,7 @@ void MetadataColorModel::update()
     const QStringList names = colorNames();
     bool named = true;
     bool numeric = true;
+    bool finite = false; // a finite number was seen
     m_numbers.reserve(static_cast<int>(rows));
     scan([&](qint64, const QVariant& value) {
         if (named) {
@@ -124,11 +107,16 @@ void MetadataColorModel::update()
         }
         if (numeric) {
             bool ok = false;
-            const double number = toNumber(value, &ok);
+            const double number = MetadataValues::toDouble(value, &ok);
             if (ok) {
                 m_numbers.append(number);
-                m_minimum = qMin(m_minimum, number);
-                m_maximum = qMax(m_maximum, number);
+                // NaN and infinities are numbers without a place on the scale: they stay out
+                // of the bounds, and their rows get no colour.
+                if (std::isfinite(number)) {
+                    m_minimum = qMin(m_minimum, number);
+                    m_maximum = qMax(m_maximum, number);
+                    finite = true;
+                }
             } else {
                 numeric = false;
             }
@@ -147,8 +135,7 @@ void MetadataColorModel::update()
         return;
     }
     m_colors.clear();
-    // A NaN minimum or maximum compares unequal, so it counts as a spread.
-    if (numeric && !(m_minimum == m_maximum)) {
+    if (numeric && finite && m_minimum != m_maximum) {
         m_mode = Continuous;
         return;
     }
@@ -160,6 +147,11 @@ void MetadataColorModel::update()
     QHash<QString, QRgb> colorOfText;
     m_categoryOfRow.resize(static_cast<size_t>(rows));
     scan([&](qint64 row, const QVariant& value) {
+        // Numbers without spread are categories too, but NaN and infinities are none of them.
+        if (numeric && !std::isfinite(MetadataValues::toDouble(value))) {
+            m_categoryOfRow[static_cast<size_t>(row)] = noColor;
+            return true;
+        }
         const QString text = value.toString();
         auto it = colorOfText.constFind(text);
         if (it == colorOfText.constEnd()) {
@@ -183,10 +175,14 @@ QColor MetadataColorModel::colorOf(qint64 row) const
         const double spread = m_maximum - m_minimum;
         if (spread == 0 || m_numbers.isEmpty() || row < 0 || row >= m_numbers.size())
             return QColor();
-        return m_interpolator->interpolate((m_numbers.at(static_cast<int>(row)) - m_minimum) / spread);
+        const double number = m_numbers.at(static_cast<int>(row));
+        if (!std::isfinite(number))
+            return QColor();
+        return m_interpolator->interpolate((number - m_minimum) / spread);
     }
     case Categorical:
-        if (row < 0 || row >= static_cast<qint64>(m_categoryOfRow.size()))
+        if (row < 0 || row >= static_cast<qint64>(m_categoryOfRow.size())
+            || m_categoryOfRow[static_cast<size_t>(row)] == noColor)
             return QColor();
         return QColor::fromRgba(m_categoryOfRow[static_cast<size_t>(row)]);
     }

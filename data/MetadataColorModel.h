@@ -20,8 +20,10 @@ class Legend;
 // in a legend: a colour name as the column name colours every row (Fixed), a column of colour
 // names colours each row by name (Named), numbers with a spread get a blue-green-red gradient
 // (Continuous, shown as a colour bar), anything else one palette colour per distinct text
-// (Categorical, one legend entry each). Every operation takes the model's mutex: the mapping
-// computation asks for colours on a pool thread while the GUI thread may fill a legend.
+// (Categorical, one legend entry each). In a column of numbers, NaN and infinities are left out
+// of the bounds, the categories and the legend: their rows get no colour. Every operation takes
+// the model's mutex: the mapping computation asks for colours on a pool thread while the GUI
+// thread may fill a legend.
 class MetadataColorModel
 {
 public:
@@ -59,7 +61,8 @@ private:
     double m_minimum;
     QVector<QColor> m_colors;
     QMap<QString, QColor> m_categories;
-    // Categorical mode: each row's colour, resolved once so that colouring a row needs no text.
+    // Categorical mode: each row's colour, resolved once so that colouring a row needs no text;
+    // 0 for a row without one.
     std::vector<QRgb> m_categoryOfRow;
     int m_mode = Fixed;
     std::unique_ptr<QColorDoubleLinearInterpolator> m_interpolator;

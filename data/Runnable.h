@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QObject>
 #include <QRunnable>
 
@@ -9,7 +11,7 @@
 
 // Carries a function to the Qt thread pool. Its destructor waits for a run in progress, so the
 // object is never torn down while its function runs.
-class Runnable : public QObject, public QRunnable
+class PLATFORM_EXPORT Runnable : public QObject, public QRunnable
 {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
     void run() override;
 
 signals:
+    // Emitted at the end of run(), still within it: a receiver connected directly must not
+    // delete the runnable (its destructor would wait for this very run).
     void finished();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "data/ComputationAborted.h"
 #include "data/Matrix.h"
+#include "data/PlatformExport.h"
 #include "nodegraph/Node.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ class QComboBox;
 // The base of this library's concrete nodes: adds the cancellation checkpoint, a progress
 // throttle that keeps a fast computation from flooding the GUI thread, and the builders of the
 // port information maps and property records a node's description is made of.
-class CommonNode : public nodeweft::Node
+class PLATFORM_EXPORT CommonNode : public nodeweft::Node
 {
     Q_OBJECT
 public:
@@ -53,7 +54,9 @@ public:
     // The system clock since the epoch, in ticks of 100 ns.
     static qint64 systemTicks();
 
-public slots:
+    // Overrides of Node's slots, not slots of their own: the host reaches them through Node's
+    // meta-object, and CommonNode adds no methods to it.
+
     // Intermediate reports closer than 50 ms to the last accepted one are dropped; 0.0 and 1.0
     // always pass, so the start and the end of a computation always reach the host.
     void setComputationProgress(double p) override;

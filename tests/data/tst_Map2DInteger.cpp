@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 class tst_Map2DInteger : public QObject
@@ -77,14 +79,42 @@ private slots:
 
     void shapes_data()
     {
-        QTest::addColumn<QVector<QVector<QVariant>>>("rows");
+        using Rows = QVector<QVector<QVariant>>;
+        using Cells = QVector<QVector<double>>;
+        QTest::addColumn<Rows>("rows");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("negative coordinates") << QVector<QVector<QVariant>>{{-3, 0, 1}, {3, 0, 2}} << 7 << 1;
-        QTest::newRow("single row") << QVector<QVector<QVariant>>{{10, -4, 1}} << 1 << 1;
-        // Doubles become integers as QVariant converts them: rounded to the nearest.
-        QTest::newRow("non-integral values") << QVector<QVector<QVariant>>{{0.9, 1.5, 1}, {2.2, -0.7, 2}} << 2 << 4;
-        QTest::newRow("text coordinates count as 0") << QVector<QVector<QVariant>>{{"a", 2, 1}, {3, "b", 2}} << 4 << 3;
+        QTest::addColumn<Cells>("cells"); // (x, y, z): each a defined cell holding that z
+        QTest::addColumn<qint64>("skipped");
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const double lowest = -9223372036854775808.0; // the 64-bit ends, as doubles
+        const double highest = 9223372036854775807.0;
+        const qint64 big = (qint64(1) << 53) + 1; // the first integer a double cannot hold
+
+        QTest::newRow("negative coordinates") << Rows{{-3, 0, 1}, {3, 0, 2}} << 7 << 1
+                                              << Cells{{-3, 0, 1}, {3, 0, 2}} << qint64(0);
+        QTest::newRow("single row") << Rows{{10, -4, 1}} << 1 << 1 << Cells{{10, -4, 1}} << qint64(0);
+        // Doubles become integers as QVariant converts them: rounded to the nearest, halves up.
+        QTest::newRow("non-integral values") << Rows{{0.9, 1.5, 1}, {2.2, -0.7, 2}} << 2 << 4
+                                             << Cells{{1, 2, 1}, {2, -1, 2}} << qint64(0);
+        QTest::newRow("negative halves round up") << Rows{{-2.5, -0.5, 1}} << 1 << 1 << Cells{{-2, 0, 1}}
+                                                  << qint64(0);
+        QTest::newRow("text coordinates count as 0") << Rows{{"a", 2, 1}, {3, "b", 2}} << 4 << 3
+                                                     << Cells{{0, 2, 1}, {3, 0, 2}} << qint64(0);
+        QTest::newRow("NaN coordinates leave their rows out")
+            << Rows{{nan, 0, 1}, {2, 1, 2}, {3, nan, 3}} << 1 << 1 << Cells{{2, 1, 2}} << qint64(2);
+        QTest::newRow("only NaN coordinates") << Rows{{nan, nan, 1}} << 0 << 0 << Cells{} << qint64(1);
+        QTest::newRow("far negative double keeps its sign")
+            << Rows{{-9.3e18, 0, 1}} << 1 << 1 << Cells{{lowest, 0, 1}} << qint64(0);
+        QTest::newRow("doubles beyond the 64-bit range saturate")
+            << Rows{{1e300, -inf, 1}} << 1 << 1 << Cells{{highest, lowest, 1}} << qint64(0);
+        // 2^53 + 1 and 2^53 + 3 round to the doubles 2^53 and 2^53 + 4: only the integers keep
+        // the three rows in three cells.
+        QTest::newRow("integers beyond 2^53 keep their cells")
+            << Rows{{big, 0, 1}, {big + 1, 0, 2}, {big + 2, 0, 3}} << 3 << 1
+            << Cells{{double(big), 0, 1}, {double(big + 1), 0, 2}, {double(big + 2), 0, 3}} << qint64(0);
     }
 
     void shapes()
@@ -92,10 +122,47 @@ private slots:
         QFETCH(QVector<QVector<QVariant>>, rows);
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(QVector<QVector<double>>, cells);
+        QFETCH(qint64, skipped);
         configure(TestDatasets::make({"x", "y", "z"}, rows));
         m_map->start();
         QCOMPARE(m_plot->gridWidth(), width);
         QCOMPARE(m_plot->gridHeight(), height);
+        QCOMPARE(m_map->skippedRows(), skipped);
+        for (const QVector<double>& cell : cells) {
+            const std::optional<MapPoint> point = m_plot->definedCellAt(cell[0], cell[1]);
+            QVERIFY2(point, qPrintable(QStringLiteral("no cell at (%1, %2)").arg(cell[0]).arg(cell[1])));
+            QCOMPARE(point->z, cell[2]);
+            QCOMPARE(point->x, cell[0]);
+            QCOMPARE(point->y, cell[1]);
+        }
+    }
+
+    // A column is read by its exact name; only a name that no column has goes through the
+    // table's creating look-up, which drops ':' and ';'. No column is added for an existing one.
+    void columnsByExactName_data()
+    {
+        QTest::addColumn<QString>("xName");
+        QTest::addColumn<int>("width");
+
+        QTest::newRow("name with a colon") << "x:um" << 3;
+        QTest::newRow("name with a semicolon") << "x;um" << 4;
+        QTest::newRow("plain name beside punctuated ones") << "xum" << 5;
+        QTest::newRow("colon name without a plain twin") << "t:K" << 7;
+        QTest::newRow("missing name falls back to the plain one") << "x:u:m" << 5;
+    }
+
+    void columnsByExactName()
+    {
+        QFETCH(QString, xName);
+        QFETCH(int, width);
+        const QVector<QString> names{"x:um", "x;um", "xum", "t:K", "y", "z"};
+        const Matrix matrix = TestDatasets::make(names, {{0, 5, 10, 0, 0, 1.0}, {2, 8, 14, 6, 0, 2.0}});
+        configure(matrix);
+        m_map->setXColumn(xName);
+        m_map->start();
+        QCOMPARE(m_plot->gridWidth(), width);
+        QCOMPARE(matrix.metadata().columnNames(), names);
     }
 
     void missingColumnsAreAddedAndReadAsZero()

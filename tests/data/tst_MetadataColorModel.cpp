@@ -11,6 +11,8 @@
 #include <QGraphicsScene>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QColor gradient(double t)
@@ -55,6 +57,25 @@ private slots:
         QTest::newRow("numeric text is a number")
             << "c" << QVariantList{"10", "20"} << int(MetadataColorModel::Continuous)
             << Colors{gradient(0.0), gradient(1.0)};
+        // NaN and infinities are numbers without a place on the scale: no colour.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN and infinities stay off the scale")
+            << "c" << QVariantList{0.0, nan, 2.0, -inf, inf} << int(MetadataColorModel::Continuous)
+            << Colors{gradient(0.0), QColor(), gradient(1.0), QColor(), QColor()};
+        QTest::newRow("NaN as text in numbers")
+            << "c" << QVariantList{"10", "nan", "20"} << int(MetadataColorModel::Continuous)
+            << Colors{gradient(0.0), QColor(), gradient(1.0)};
+        QTest::newRow("one number beside NaN is one category")
+            << "c" << QVariantList{4, nan, 4} << int(MetadataColorModel::Categorical) << Colors{black, QColor(), black};
+        QTest::newRow("only NaN: no colours")
+            << "c" << QVariantList{nan, nan} << int(MetadataColorModel::Categorical) << Colors{QColor(), QColor()};
+        QTest::newRow("the text nan among texts is a category")
+            << "c" << QVariantList{"a", "nan"} << int(MetadataColorModel::Categorical) << Colors{black, red};
+        QTest::newRow("column name with a colon") << "c:1" << QVariantList{3, 1, 2} << int(MetadataColorModel::Continuous)
+                                                  << Colors{gradient(1.0), gradient(0.0), gradient(0.5)};
+        QTest::newRow("column name with a semicolon") << "c;1" << QVariantList{"blue", "red"}
+                                                      << int(MetadataColorModel::Named) << Colors{blue, red};
     }
 
     void modes()
@@ -69,9 +90,12 @@ private slots:
             rows.append({i < values.size() ? values.at(i) : QVariant(), i});
         const Matrix matrix = values.isEmpty() ? TestDatasets::make({"other", "i"}, rows)
                                                : TestDatasets::make({column, "i"}, rows);
+        const QVector<QString> columns = matrix.metadata().columnNames();
         MetadataColorModel model;
         model.setMatrix(matrix, column);
         QCOMPARE(model.mode(), mode);
+        // The column is read by its exact name, and none is added.
+        QCOMPARE(matrix.metadata().columnNames(), columns);
         for (int row = 0; row < colors.size(); ++row)
             QCOMPARE(model.color(row), colors.at(row));
         QVector<QColor> batch(colors.size());
@@ -110,6 +134,13 @@ private slots:
         QTest::newRow("categorical: keys in ascending order") << "c" << QVariantList{"b", "a", "b", "c"} << "c"
                                                               << QStringList{"a", "b", "c"} << 0;
         QTest::newRow("continuous: a colour bar") << "c" << QVariantList{0.0, 1.0} << "c" << QStringList{} << 1;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("continuous: the bar spans the finite values")
+            << "c" << QVariantList{nan, 0.0, inf, 1.0, -inf} << "c" << QStringList{} << 1;
+        QTest::newRow("categorical: NaN is no entry") << "c" << QVariantList{4, nan, 4} << "c" << QStringList{"4"} << 0;
+        QTest::newRow("only NaN: no entries") << "c" << QVariantList{nan} << "c" << QStringList{} << 0;
+        QTest::newRow("column name with a colon") << "c:1" << QVariantList{0.0, 1.0} << "c:1" << QStringList{} << 1;
     }
 
     void legend()

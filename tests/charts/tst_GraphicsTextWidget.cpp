@@ -1,0 +1,88 @@
+#include "charts/GraphicsTextWidget.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QtTest>
+
+using Charts::GraphicsTextWidget;
+
+class tst_GraphicsTextWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newWidgetShowsUndefined();
+    void largerFontGrowsPreferredSizeAtOnce();
+    void emptyTextHasZeroWidth();
+    void paintsBlackTextInsideItsRectangle();
+};
+
+void tst_GraphicsTextWidget::newWidgetShowsUndefined()
+{
+    GraphicsTextWidget widget;
+    QCOMPARE(widget.text(), QStringLiteral("undefined"));
+    const QSizeF expected = QFontMetricsF(QFont()).size(Qt::TextSingleLine, "undefined");
+    QCOMPARE(widget.preferredSize(), expected);
+    QCOMPARE(widget.minimumSize(), expected);
+    // Outside a layout the widget takes its text's size, so it paints without being resized.
+    QCOMPARE(widget.size(), expected);
+}
+
+void tst_GraphicsTextWidget::largerFontGrowsPreferredSizeAtOnce()
+{
+    GraphicsTextWidget widget;
+    widget.setText("Intensity");
+    const QSizeF before = widget.preferredSize();
+
+    QFont large = widget.font();
+    large.setPointSizeF(large.pointSizeF() * 3);
+    widget.setFont(large);
+
+    QVERIFY(widget.preferredSize().width() > before.width() * 2);
+    QVERIFY(widget.preferredSize().height() > before.height() * 2);
+    QCOMPARE(widget.preferredSize(), QFontMetricsF(large).size(Qt::TextSingleLine, "Intensity"));
+}
+
+void tst_GraphicsTextWidget::emptyTextHasZeroWidth()
+{
+    GraphicsTextWidget widget;
+    widget.setText(QString());
+    QCOMPARE(widget.preferredSize().width(), 0.0);
+    // Outside a layout the widget shrinks with its text too.
+    QCOMPARE(widget.size().width(), 0.0);
+    QCOMPARE(widget.preferredSize().height(),
+             QFontMetricsF(QFont()).size(Qt::TextSingleLine, QString()).height());
+}
+
+void tst_GraphicsTextWidget::paintsBlackTextInsideItsRectangle()
+{
+    GraphicsTextWidget widget;
+    widget.setText("XXXX");
+    widget.setPos(7, 5); // the text is drawn in item coordinates, not at the position
+    const QSize size = widget.size().toSize();
+
+    QImage image(size + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QStyleOptionGraphicsItem option;
+        widget.paint(&painter, &option);
+    }
+
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qGray(pixel) > 128)
+                continue;
+            ++dark;
+            QVERIFY2(x <= size.width() && y <= size.height(),
+                     qPrintable(QString("dark pixel at %1,%2").arg(x).arg(y)));
+            QVERIFY(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
+        }
+    }
+    QVERIFY(dark > 10);
+}
+
+QTEST_MAIN(tst_GraphicsTextWidget)
+#include "tst_GraphicsTextWidget.moc"
