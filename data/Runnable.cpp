@@ -17,7 +17,8 @@ void Runnable::run()
     // Pairs with the constructor: whatever the creating thread set up is visible here, also to
     // tools that cannot see the thread pool's own locking.
     m_published.load(std::memory_order_acquire);
-    // finished() is emitted under the lock, so the destructor's wait covers it too.
+    // finished() is part of the run: emitted outside the lock, it could reach an object that a
+    // destructor waiting for the lock has already torn down.
     std::lock_guard<std::mutex> lock(m_runMutex);
     m_function();
     emit finished();

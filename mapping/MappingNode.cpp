@@ -10,6 +10,7 @@
 #include "data/CommonException.h"
 #include "data/ComputationAborted.h"
 #include "data/MetadataTable.h"
+#include "data/MetadataValues.h"
 #include "data/Runnable.h"
 #include "plugin/DIContainer.h"
 
@@ -19,6 +20,7 @@
 
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -242,8 +244,8 @@ MappingNode::RasterCheck MappingNode::checkRasterSize(const Matrix& dataset, con
 {
     const auto rows = static_cast<qint64>(dataset.rows());
     const MetadataTable& metadata = dataset.metadata();
-    const QVector<QString> names = metadata.columnNames();
-    const QVector<int> columns = {names.indexOf(xColumn), names.indexOf(yColumn)};
+    const QVector<int> columns = {MetadataValues::existingColumn(metadata, xColumn),
+                                  MetadataValues::existingColumn(metadata, yColumn)};
     // A missing column reads as zeros: one row or column of cells.
     if (rows == 0 || columns.contains(-1))
         return RasterFits;
@@ -255,15 +257,19 @@ MappingNode::RasterCheck MappingNode::checkRasterSize(const Matrix& dataset, con
         if (!isCurrent(generation))
             return RasterCheckStale;
         metadata.readRows(columns, first, qMin(extentSlice, rows - first), [&](qint64, const QVariant* const* cells) {
-            // As the mapper reads them.
-            const qint64 x = cells[0]->toLongLong();
-            const qint64 y = cells[1]->toLongLong();
-            minX = qMin(minX, x);
-            maxX = qMax(maxX, x);
-            minY = qMin(minY, y);
-            maxY = qMax(maxY, y);
+            // As the mapper reads them: rows without a place on the raster are left out.
+            const std::optional<qint64> x = MetadataValues::toCoordinate(*cells[0]);
+            const std::optional<qint64> y = MetadataValues::toCoordinate(*cells[1]);
+            if (!x || !y)
+                return;
+            minX = qMin(minX, *x);
+            maxX = qMax(maxX, *x);
+            minY = qMin(minY, *y);
+            maxY = qMax(maxY, *y);
         });
     }
+    if (minX > maxX || minY > maxY)
+        return RasterFits;
     const quint64 cells = saturatingProduct(span(minX, maxX), span(minY, maxY));
     const bool tooLarge = cells > cellLimit && cells > saturatingProduct(cellsPerRowLimit, static_cast<quint64>(rows));
     return tooLarge ? RasterTooLarge : RasterFits;
