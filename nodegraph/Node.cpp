@@ -146,8 +146,11 @@ void Node::setComputationProgress(double p)
     if (p == 1.0)
         m_running.exchange(false);
     // A NaN report would reach progress bars as an undefined integer conversion; it carries no
-    // progress, so it is dropped like a change below the dead band.
-    if (std::isnan(p) || std::fabs(p - m_progress.load()) < 0.0001)
+    // progress, so it is dropped like a change below the dead band. The final 1.0 always lands
+    // (unless progress is already there): dropped after a report just below it, a finished run
+    // would read as 99 % for good.
+    const double last = m_progress.load();
+    if (std::isnan(p) || (std::fabs(p - last) < 0.0001 && !(p == 1.0 && last != 1.0)))
         return;
     m_progress.store(p);
     emit progressChanged(p);

@@ -209,13 +209,17 @@ void tst_Node::progressProtocol()
     QCOMPARE(progress.size(), 4);
     QVERIFY(!node.processEvents(true));
 
-    // A final 1.0 inside the dead band is not announced but still ends the computation.
+    // A final 1.0 just after a report inside the dead band still lands and ends the computation;
+    // a second 1.0 is not announced again.
     node.computationStarted();
     node.setComputationProgress(0.99995);
     progress.clear();
     node.setComputationProgress(1.0);
-    QVERIFY(progress.isEmpty());
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(node.progress(), 1.0);
     QVERIFY(!node.processEvents(true));
+    node.setComputationProgress(1.0);
+    QCOMPARE(progress.size(), 1);
 
     node.computationStarted();
     node.stopComputation();
