@@ -1,0 +1,441 @@
+#include "host/HostWindow.h"
+
+#include "data/CommonException.h"
+#include "data/MetadataTable.h"
+#include "host/DatasetLoader.h"
+#include "host/GridInference.h"
+#include "host/NodeSession.h"
+#include "host/SettingsFile.h"
+#include "plugin/Toolkit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString mappingNodeType = QStringLiteral("MappingNode");
+const QString recentFilesKey = QStringLiteral("recentFiles");
+const QString lastSettingsKey = QStringLiteral("lastSettings");
+const QString datasetFilter = QStringLiteral("Datasets (*.csv *.tsv *.txt);;All files (*)");
+const QString settingsFilter = QStringLiteral("Settings (*.json);;All files (*)");
+
+} // namespace
+
+HostWindow::HostWindow(const QString& pluginPath, QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Mapping host"));
+    setAcceptDrops(true);
+    resize(1200, 800);
+    m_presentError = [this](const QString& title, const QString& text) {
+        QMessageBox::critical(this, title, text, QMessageBox::Ok);
+    };
+
+    m_datasetLoader = new DatasetLoader(this);
+    connect(m_datasetLoader, &DatasetLoader::loaded, this, &HostWindow::onLoaded);
+    connect(m_datasetLoader, &DatasetLoader::failed, this, &HostWindow::onLoadFailed);
+    connect(m_datasetLoader, &DatasetLoader::progressChanged, this, &HostWindow::onLoadProgress);
+    connect(m_datasetLoader, &DatasetLoader::cancelled, this, [this](const QString& fileName) {
+        statusBar()->showMessage(QStringLiteral("Loading %1 cancelled").arg(fileName), 5000);
+        updateActions();
+    });
+
+    buildTabs();
+    buildMenus();
+    buildStatusBar();
+    loadPlugin(pluginPath);
+    restoreLastSettings();
+    rebuildRecentMenu();
+    updateActions();
+}
+
+HostWindow::~HostWindow()
+{
+    m_metadataView->setModel(nullptr);
+    // The node goes first: it owns the widget shown in the map tab.
+    m_session.reset();
+}
+
+void HostWindow::loadPlugin(const QString& pluginPath)
+{
+    Toolkit* toolkit = m_loader.load(pluginPath);
+    nodeweft::AbstractNodeFactory* factory = nullptr;
+    if (toolkit) {
+        toolkit->registerNodes();
+        for (const nodeweft::FactoryInfo& info : toolkit->nodeFactories()) {
+            if (info.name == mappingNodeType)
+                factory = info.factory;
+        }
+        if (!factory)
+            m_pluginError = QStringLiteral("%1 offers no node type '%2'").arg(m_loader.fileName(), mappingNodeType);
+    } else {
+        m_pluginError = m_loader.errorString();
+    }
+    if (!factory) {
+        statusBar()->showMessage(QStringLiteral("No mapping node: %1").arg(m_pluginError));
+        // After construction, so that whoever made the window sees the message.
+        QTimer::singleShot(0, this, [this] { showError(QStringLiteral("Plug-in problem"), m_pluginError); });
+        return;
+    }
+
+    m_session = std::make_unique<NodeSession>(factory, mappingNodeType, &m_container);
+    NodeSession* session = m_session.get();
+    connect(session, &NodeSession::widgetShown, this, &HostWindow::onNodeWidget);
+    connect(session, &NodeSession::progressChanged, this, &HostWindow::onMapProgress);
+    connect(session, &NodeSession::mapReady, this, &HostWindow::onMapReady);
+    connect(session, &NodeSession::failed, this, &HostWindow::onNodeError);
+    connect(session, &NodeSession::warning, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(session, &NodeSession::info, this, [this](const QString& text) { statusBar()->showMessage(text, 10000); });
+}
+
+void HostWindow::buildTabs()
+{
+    m_tabs = new QTabWidget(this);
+    auto* placeholder = new QLabel(
+        QStringLiteral("Open a dataset (File > Open dataset...) or drop a CSV file here."), m_tabs);
+    placeholder->setAlignment(Qt::AlignCenter);
+    m_mapPlaceholder = placeholder;
+    m_tabs->addTab(placeholder, QStringLiteral("Map"));
+
+    auto* metadata = new QWidget(m_tabs);
+    auto* layout = new QVBoxLayout(metadata);
+    auto* buttons = new QHBoxLayout;
+    m_addSequenceButton = new QPushButton(QStringLiteral("Add column from sequence..."), metadata);
+    connect(m_addSequenceButton, &QPushButton::clicked, this, &HostWindow::addSequenceColumn);
+    buttons->addWidget(m_addSequenceButton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    m_metadataView = new QTableView(metadata);
+    layout->addWidget(m_metadataView);
+    m_tabs->addTab(metadata, QStringLiteral("Metadata"));
+    setCentralWidget(m_tabs);
+}
+
+void HostWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("&Open dataset..."), this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open dataset"), QString(), datasetFilter);
+        if (!name.isEmpty())
+            openDataset(name);
+    });
+    open->setShortcut(QKeySequence::Open);
+    m_recentMenu = file->addMenu(QStringLiteral("&Recent files"));
+    file->addSeparator();
+    m_saveSettingsAction = file->addAction(QStringLiteral("&Save settings..."), this, [this] {
+        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save settings"), QString(), settingsFilter);
+        if (name.isEmpty())
+            return;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".json");
+        saveSettings(name);
+    });
+    m_loadSettingsAction = file->addAction(QStringLiteral("&Load settings..."), this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Load settings"), QString(), settingsFilter);
+        if (!name.isEmpty())
+            loadSettings(name);
+    });
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
+    m_inferGridAction = map->addAction(QStringLiteral("&Infer grid from X and Y positions"), this, &HostWindow::inferGrid);
+    m_stopAction = map->addAction(QStringLiteral("S&top"), this, &HostWindow::stopMapping);
+}
+
+void HostWindow::buildStatusBar()
+{
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setMaximumWidth(200);
+    m_progress->hide();
+    statusBar()->addPermanentWidget(m_progress);
+    m_cancelButton = new QToolButton(this);
+    m_cancelButton->setText(QStringLiteral("Cancel"));
+    m_cancelButton->setToolTip(QStringLiteral("Cancel loading the dataset"));
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QToolButton::clicked, this, &HostWindow::cancelLoading);
+    statusBar()->addPermanentWidget(m_cancelButton);
+}
+
+void HostWindow::updateActions()
+{
+    const bool loading = m_datasetLoader->isLoading();
+    const bool mapping = m_session && m_session->isMapping();
+    m_saveSettingsAction->setEnabled(m_session != nullptr);
+    m_loadSettingsAction->setEnabled(m_session != nullptr);
+    m_inferGridAction->setEnabled(m_session && !m_dataset.isNull());
+    m_stopAction->setEnabled(mapping);
+    m_addSequenceButton->setEnabled(!m_dataset.isNull());
+    m_cancelButton->setVisible(loading);
+    m_progress->setVisible(loading || mapping);
+}
+
+void HostWindow::openDataset(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    m_loadingFile = fileName;
+    statusBar()->showMessage(QStringLiteral("Loading %1...").arg(fileName));
+    m_datasetLoader->load(fileName);
+    updateActions();
+}
+
+void HostWindow::cancelLoading()
+{
+    m_datasetLoader->cancel();
+}
+
+void HostWindow::onLoadProgress(double progress)
+{
+    if (progress < 0.0) {
+        m_progress->setRange(0, 0); // busy
+    } else {
+        m_progress->setRange(0, 100);
+        m_progress->setValue(int(progress * 100.0));
+    }
+}
+
+void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
+{
+    m_metadataView->setModel(&dataset.metadata());
+    m_dataset = dataset;
+    m_datasetFile = fileName;
+    setWindowTitle(QStringLiteral("%1 - Mapping host").arg(QFileInfo(fileName).fileName()));
+    rememberRecentFile(fileName);
+    statusBar()->showMessage(QStringLiteral("%1: %2 rows, %3 metadata columns")
+                                 .arg(fileName)
+                                 .arg(dataset.rows())
+                                 .arg(dataset.metadata().columnNames().size()),
+                             10000);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    if (m_session) {
+        m_session->map(dataset);
+        if (m_session->awaitingConfirmation())
+            statusBar()->showMessage(QStringLiteral("The node asks for confirmation before mapping (see the map tab)."));
+    }
+    updateActions();
+    emit datasetLoaded(fileName);
+}
+
+void HostWindow::onLoadFailed(const QString& fileName, const QString& message)
+{
+    statusBar()->showMessage(QStringLiteral("Cannot open %1").arg(fileName), 10000);
+    updateActions();
+    showError(QStringLiteral("Cannot open dataset"), message);
+    emit loadFailed(message);
+}
+
+void HostWindow::onNodeWidget(QWidget* widget)
+{
+    const int index = m_tabs->indexOf(widget);
+    if (index >= 0)
+        return;
+    const int current = m_tabs->currentIndex();
+    m_tabs->insertTab(0, widget, QStringLiteral("Map"));
+    if (m_mapPlaceholder) {
+        m_tabs->removeTab(m_tabs->indexOf(m_mapPlaceholder));
+        delete m_mapPlaceholder.data();
+    }
+    m_tabs->setCurrentIndex(current <= 0 ? 0 : current);
+}
+
+void HostWindow::onMapProgress(double progress)
+{
+    if (m_datasetLoader->isLoading())
+        return;
+    m_progress->setRange(0, 100);
+    m_progress->setValue(int(progress * 100.0));
+    updateActions();
+}
+
+void HostWindow::onMapReady()
+{
+    updateActions();
+    storeLastSettings();
+    statusBar()->showMessage(QStringLiteral("Map ready"), 5000);
+    emit mapReady();
+}
+
+void HostWindow::onNodeError(const QString& message)
+{
+    updateActions();
+    statusBar()->showMessage(message);
+    showError(QStringLiteral("Mapping failed"), message);
+}
+
+void HostWindow::stopMapping()
+{
+    if (m_session)
+        m_session->stop();
+    statusBar()->showMessage(QStringLiteral("Mapping stopped"), 5000);
+    updateActions();
+}
+
+bool HostWindow::saveSettings(const QString& fileName)
+{
+    if (!m_session)
+        return false;
+    try {
+        SettingsFile::write(fileName, m_session->nodeType(), m_session->properties());
+    } catch (const CommonException& e) {
+        showError(QStringLiteral("Cannot save settings"), e.message());
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("Settings saved to %1").arg(fileName), 5000);
+    return true;
+}
+
+bool HostWindow::loadSettings(const QString& fileName)
+{
+    if (!m_session)
+        return false;
+    SettingsFile::Values values;
+    try {
+        values = SettingsFile::read(fileName);
+    } catch (const CommonException& e) {
+        showError(QStringLiteral("Cannot load settings"), e.message());
+        return false;
+    }
+    m_session->restore(values);
+    m_session->remap();
+    storeLastSettings();
+    statusBar()->showMessage(QStringLiteral("Settings loaded from %1").arg(fileName), 5000);
+    updateActions();
+    return true;
+}
+
+bool HostWindow::inferGrid()
+{
+    if (!m_session || m_dataset.isNull())
+        return false;
+    const QString x = m_session->value(QStringLiteral("xAxis")).toString();
+    const QString y = m_session->value(QStringLiteral("yAxis")).toString();
+    QVector<GridInference::Axis> axes;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        axes = GridInference::apply(m_dataset, x, y);
+    } catch (const CommonException& e) {
+        QApplication::restoreOverrideCursor();
+        showError(QStringLiteral("Cannot infer the grid"), e.message());
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    m_session->setValue(QStringLiteral("xAxis"), axes[0].indexColumn);
+    m_session->setValue(QStringLiteral("yAxis"), axes[1].indexColumn);
+    m_session->remap();
+    statusBar()->showMessage(GridInference::summary(axes[0]) + QStringLiteral("; ") + GridInference::summary(axes[1]));
+    updateActions();
+    return true;
+}
+
+void HostWindow::addSequenceColumn()
+{
+}
+
+QStringList HostWindow::recentFiles() const
+{
+    return QSettings().value(recentFilesKey).toStringList();
+}
+
+void HostWindow::rememberRecentFile(const QString& fileName)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > maxRecentFiles)
+        files.removeLast();
+    QSettings().setValue(recentFilesKey, files);
+    rebuildRecentMenu();
+}
+
+void HostWindow::rebuildRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList files = recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()),
+                                                  this, [this, path] { openDataset(path); });
+        action->setToolTip(path);
+        action->setStatusTip(path);
+    }
+    if (!files.isEmpty()) {
+        m_recentMenu->addSeparator();
+        m_recentMenu->addAction(QStringLiteral("Clear list"), this, [this] {
+            QSettings().remove(recentFilesKey);
+            rebuildRecentMenu();
+        });
+    }
+    m_recentMenu->setEnabled(!files.isEmpty());
+}
+
+void HostWindow::storeLastSettings()
+{
+    if (m_session)
+        QSettings().setValue(lastSettingsKey, QString::fromUtf8(SettingsFile::toJson(m_session->nodeType(), m_session->properties())));
+}
+
+void HostWindow::restoreLastSettings()
+{
+    const QString json = QSettings().value(lastSettingsKey).toString();
+    if (!m_session || json.isEmpty())
+        return;
+    try {
+        m_session->restore(SettingsFile::fromJson(json.toUtf8()));
+    } catch (const CommonException& e) {
+        statusBar()->showMessage(QStringLiteral("Last settings not restored: %1").arg(e.message()), 10000);
+    }
+}
+
+void HostWindow::showError(const QString& title, const QString& text)
+{
+    if (m_presentError)
+        m_presentError(title, text);
+}
+
+void HostWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void HostWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    openDataset(urls.first().toLocalFile());
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    storeLastSettings();
+    m_datasetLoader->cancel();
+    event->accept();
+}
