@@ -153,3 +153,25 @@ QString HostOptions::helpText(const QString& defaultPluginPath)
     Parser p(defaultPluginPath);
     return p.parser.helpText();
 }
+
+SettingsFile::Values HostOptions::nodeValues() const
+{
+    SettingsFile::Values values;
+    const auto given = [&values](const char* key, const QVariant& value) { values.append({QLatin1String(key), value}); };
+    if (!title.isNull())
+        given("title", title);
+    if (!xColumn.isNull())
+        given("xAxis", xColumn);
+    if (!yColumn.isNull())
+        given("yAxis", yColumn);
+    if (!colorColumn.isNull())
+        given("zAxis", colorColumn);
+    // Numbers travel as text with six significant digits, booleans as "true".
+    if (xScale > 0.0)
+        given("xScale", QString::number(xScale, 'g', 6));
+    if (yScale > 0.0)
+        given("yScale", QString::number(yScale, 'g', 6));
+    if (smooth)
+        given("smooth", QStringLiteral("true"));
+    return values;
+}

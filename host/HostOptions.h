@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/SettingsFile.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,8 @@ struct HostOptions
     QString error; // non-empty when the command line is not usable
 
     bool rendering() const { return !renderFile.isEmpty(); }
+    // The node settings given on the command line, as property names and values.
+    SettingsFile::Values nodeValues() const;
 
     // `arguments` includes the program name first, as QCoreApplication::arguments() does.
     static HostOptions parse(const QStringList& arguments, const QString& defaultPluginPath);

@@ -232,7 +232,9 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     if (m_session) {
-        m_session->map(dataset);
+        // A grid that cannot be inferred was reported; the node then maps the columns as they are.
+        if (!m_inferGridOnLoad || !inferGrid())
+            m_session->map(dataset);
         if (m_session->awaitingConfirmation())
             statusBar()->showMessage(QStringLiteral("The node asks for confirmation before mapping (see the map tab)."));
     }
@@ -327,6 +329,12 @@ bool HostWindow::loadSettings(const QString& fileName)
     return true;
 }
 
+void HostWindow::applyValues(const SettingsFile::Values& values)
+{
+    if (m_session)
+        m_session->restore(values);
+}
+
 bool HostWindow::inferGrid()
 {
     if (!m_session || m_dataset.isNull())
@@ -345,7 +353,7 @@ bool HostWindow::inferGrid()
     QApplication::restoreOverrideCursor();
     m_session->setValue(QStringLiteral("xAxis"), axes[0].indexColumn);
     m_session->setValue(QStringLiteral("yAxis"), axes[1].indexColumn);
-    m_session->remap();
+    m_session->map(m_dataset);
     statusBar()->showMessage(GridInference::summary(axes[0]) + QStringLiteral("; ") + GridInference::summary(axes[1]));
     updateActions();
     return true;

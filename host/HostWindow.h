@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Matrix.h"
+#include "host/SettingsFile.h"
 #include "host/ToolkitLoader.h"
 #include "plugin/DIContainer.h"
 
@@ -48,6 +49,11 @@ public:
     QStringList recentFiles() const;
 
     static constexpr int maxRecentFiles = 8;
+
+    // Node settings to restore before the next dataset (the command line's).
+    void applyValues(const SettingsFile::Values& values);
+    // Runs inferGrid() on every dataset that loads.
+    void setInferGridOnLoad(bool infer) { m_inferGridOnLoad = infer; }
 
 public slots:
     void openDataset(const QString& fileName);
@@ -112,4 +118,5 @@ private:
     QProgressBar* m_progress = nullptr;
     QToolButton* m_cancelButton = nullptr;
     ErrorPresenter m_presentError;
+    bool m_inferGridOnLoad = false;
 };

@@ -127,22 +127,8 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
         err << "mapping-host: loading " << seconds(timer) << " (" << dataset.rows() << " rows)" << Qt::endl;
 
     // Settings from the file first, the command line's on top of them.
-    SettingsFile::Values values = settings;
+    SettingsFile::Values values = settings + m_options.nodeValues();
     const auto given = [&values](const char* key, const QVariant& value) { values.append({QLatin1String(key), value}); };
-    if (!m_options.title.isNull())
-        given("title", m_options.title);
-    if (!m_options.xColumn.isNull())
-        given("xAxis", m_options.xColumn);
-    if (!m_options.yColumn.isNull())
-        given("yAxis", m_options.yColumn);
-    if (!m_options.colorColumn.isNull())
-        given("zAxis", m_options.colorColumn);
-    if (m_options.xScale > 0.0)
-        given("xScale", QString::number(m_options.xScale, 'g', 6));
-    if (m_options.yScale > 0.0)
-        given("yScale", QString::number(m_options.yScale, 'g', 6));
-    if (m_options.smooth)
-        given("smooth", QStringLiteral("true"));
 
     // A column the node does not find would silently become the first one: name it instead.
     QString xColumn = QStringLiteral("x"), yColumn = QStringLiteral("y");

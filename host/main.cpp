@@ -115,6 +115,18 @@ int main(int argc, char* argv[])
         return RenderJob(options).run(out, err);
 
     HostWindow window(options.pluginPath);
+    if (!options.settingsFile.isEmpty())
+        window.loadSettings(options.settingsFile);
+    window.applyValues(options.nodeValues());
+    window.setInferGridOnLoad(options.gridAuto);
+    if (options.verbose) {
+        // A line per map, after it reached the screen: scripts (and the smoke test) wait for it.
+        QObject::connect(&window, &HostWindow::mapReady, &window, [&window, &out] {
+            window.repaint();
+            QApplication::sync();
+            out << "map ready" << Qt::endl;
+        });
+    }
     window.show();
     if (!options.dataset.isEmpty())
         window.openDataset(options.dataset);
