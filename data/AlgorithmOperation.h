@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QObject>
 
 #include <atomic>
@@ -8,7 +10,7 @@
 // A cancellable computation: start() runs run() in the calling thread (normally a pool thread),
 // stop() may come from any thread and is noticed at the next processEvents() checkpoint.
 // finished() is emitted exactly once per start(), after the running flag is cleared.
-class AlgorithmOperation : public QObject
+class PLATFORM_EXPORT AlgorithmOperation : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double progress READ progress WRITE setComputationProgress NOTIFY progressChanged)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QByteArray>
 #include <QException>
 #include <QString>
 
 // An error with a user-readable message, which can cross threads through QtConcurrent.
-class CommonException : public QException
+class PLATFORM_EXPORT CommonException : public QException
 {
 public:
     explicit CommonException(const QString& message);

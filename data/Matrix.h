@@ -1,13 +1,14 @@
 #pragma once
 
 #include "data/MatrixData.h"
+#include "data/PlatformExport.h"
 
 #include <QMetaType>
 #include <QSharedPointer>
 
 // A shared handle to a dataset. Copies share the dataset, which goes with the last copy; a
 // default Matrix is null and must not be used.
-class Matrix
+class PLATFORM_EXPORT Matrix
 {
 public:
     Matrix() = default;

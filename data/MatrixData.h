@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/MetadataTable.h"
+#include "data/PlatformExport.h"
 
 #include <QTemporaryFile>
 
@@ -10,7 +11,7 @@
 // holds 32-bit floats in machine byte order without a header: one leading row of `columns`
 // values shared by all rows, then the data rows, so value k of row r is at byte
 // 4 * (k + (r + 1) * columns).
-class MatrixData
+class PLATFORM_EXPORT MatrixData
 {
 public:
     // Creates the numbers file, zero-filled, in a temporary file; throws std::runtime_error when

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QAbstractTableModel>
 #include <QVarLengthArray>
 #include <QVector>
@@ -11,7 +13,7 @@
 // column; a column may be shorter than the row count, its missing cells read as invalid.
 // Background computations read it while the GUI thread may read or grow it: the column list
 // and the cells each have their own mutex (lock order: columns, then cells).
-class MetadataTable : public QAbstractTableModel
+class PLATFORM_EXPORT MetadataTable : public QAbstractTableModel
 {
     Q_OBJECT
 public:

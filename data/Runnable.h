@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QObject>
 #include <QRunnable>
 
@@ -8,7 +10,7 @@
 
 // Carries a function to the Qt thread pool. Its destructor waits for a run in progress, so the
 // object is never torn down while its function runs.
-class Runnable : public QObject, public QRunnable
+class PLATFORM_EXPORT Runnable : public QObject, public QRunnable
 {
     Q_OBJECT
 public:

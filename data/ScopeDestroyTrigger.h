@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <functional>
 #include <utility>
 
 // Runs its function once when it goes out of scope, also during stack unwinding.
-class ScopeDestroyTrigger
+class PLATFORM_EXPORT ScopeDestroyTrigger
 {
 public:
     explicit ScopeDestroyTrigger(std::function<void()> function)

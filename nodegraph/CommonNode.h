@@ -2,6 +2,7 @@
 
 #include "data/ComputationAborted.h"
 #include "data/Matrix.h"
+#include "data/PlatformExport.h"
 #include "nodegraph/Node.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ class QComboBox;
 // The base of this library's concrete nodes: adds the cancellation checkpoint, a progress
 // throttle that keeps a fast computation from flooding the GUI thread, and the builders of the
 // port information maps and property records a node's description is made of.
-class CommonNode : public nodeweft::Node
+class PLATFORM_EXPORT CommonNode : public nodeweft::Node
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,7 +12,7 @@ class Node;
 
 // One connection of the host's graph: a source node's output signal feeding a sink node's input
 // slot. The host creates and owns edges; nodes only keep pointers to the edges attached to them.
-class Edge : public QObject
+class PLATFORM_EXPORT Edge : public QObject
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Matrix.h"
+#include "data/PlatformExport.h"
 #include "nodegraph/CatcherCore.h"
 #include "nodegraph/MatrixPrivateCatcher.h"
 
@@ -9,7 +10,7 @@
 // Remembers the last Matrix seen on each port of its node: the node's own signals once its first
 // computation has started, and each input slot fed by an attached edge. A member of its node,
 // which is also its Qt parent.
-class MatrixCatcher : public QObject, public CatcherCore<MatrixCatcher, Matrix, MatrixPrivateCatcher>
+class PLATFORM_EXPORT MatrixCatcher : public QObject, public CatcherCore<MatrixCatcher, Matrix, MatrixPrivateCatcher>
 {
     Q_OBJECT
 public:

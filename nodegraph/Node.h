@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/PlatformExport.h"
 #include "nodegraph/MathModel2DCatcher.h"
 #include "nodegraph/MatrixCatcher.h"
 #include "nodegraph/NodeDescription.h"
@@ -27,7 +28,7 @@ class Edge;
 // Threads: edges, catchers and the protocol's start and stop belong to the GUI thread; a worker
 // reports progress and polls processEvents(). The running and disabled flags are atomic so the
 // worker sees a stop or a disable at its next check.
-class Node : public QObject
+class PLATFORM_EXPORT Node : public QObject
 {
     Q_OBJECT
 public:

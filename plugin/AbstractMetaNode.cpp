@@ -34,3 +34,10 @@ FactoryInfo AbstractMetaNode::value(qint64 index) const
 }
 
 } // namespace nodeweft
+
+template <>
+nodeweft::AbstractMetaNode& Singleton<nodeweft::AbstractMetaNode>::instance()
+{
+    static nodeweft::AbstractMetaNode registry;
+    return registry;
+}

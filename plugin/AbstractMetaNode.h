@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/PlatformExport.h"
 #include "plugin/FactoryInfo.h"
 #include "plugin/IIterateableConst.h"
 #include "plugin/Singleton.h"
@@ -8,9 +9,10 @@
 
 namespace nodeweft {
 
-// The registry of node types that this library's toolkit offers, in registration order. Not
-// locked: registration and reading happen on the GUI thread.
-class AbstractMetaNode : public Singleton<AbstractMetaNode>, public IIterateableConst<FactoryInfo>
+// The registry of node types that the toolkits offer, in registration order; one per process,
+// shared by the host and every plug-in. Not locked: registration and reading happen on the GUI
+// thread.
+class PLATFORM_EXPORT AbstractMetaNode : public Singleton<AbstractMetaNode>, public IIterateableConst<FactoryInfo>
 {
 public:
     void clear();
@@ -29,3 +31,7 @@ private:
 };
 
 } // namespace nodeweft
+
+// Defined in the platform library only, so that no plug-in inlines a registry of its own.
+template <>
+PLATFORM_EXPORT nodeweft::AbstractMetaNode& Singleton<nodeweft::AbstractMetaNode>::instance();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/PlatformExport.h"
 #include "plugin/static_string.h"
 
 #include <map>
@@ -7,7 +8,7 @@
 
 // Shared services by interface name: the host registers objects, nodes and widgets look them
 // up by type without linking to them. Holds plain pointers; owns neither services nor itself.
-class DIContainer
+class PLATFORM_EXPORT DIContainer
 {
 public:
     struct Entry
@@ -35,4 +36,4 @@ private:
 };
 
 // The process-wide container that widgets fall back on; empty unless a host fills it.
-DIContainer* defaultContainer();
+PLATFORM_EXPORT DIContainer* defaultContainer();

@@ -1,7 +1,5 @@
 #include "plugin/LibraryLoadGuard.h"
 
-#include "data/MetaTypes.h"
-
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
@@ -32,7 +30,6 @@ const LibraryLoadGuard loadGuard;
 
 LibraryLoadGuard::LibraryLoadGuard()
 {
-    registerDataMetaTypes();
     initResources();
     ensureIconFont();
 }

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Work done when the library is loaded and undone when it is unloaded: the data meta-types,
-// and the icon font from the resources in the application font database. The font needs a
+// Work done when the plug-in is loaded and undone when it is unloaded: its resources, and the
+// icon font from them in the application font database. (The data meta-types belong to the
+// platform library, which registers them when it is loaded.) The font needs a
 // QGuiApplication; when the library is loaded before one exists (a test executable linking
 // the code statically), it is registered on first use instead.
 class LibraryLoadGuard

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/PlatformExport.h"
 #include "plugin/FactoryInfo.h"
 
 #include <QObject>
@@ -8,7 +9,7 @@
 
 // A bundle of node types as the host sees it: identity, version, availability, and the list of
 // node types the toolkit entered into the registry.
-class Q_DECL_EXPORT Toolkit : public QObject
+class PLATFORM_EXPORT Toolkit : public QObject
 {
     Q_OBJECT
 public:

@@ -132,4 +132,4 @@ void tst_PlotGrid::yRangeIsTheAxisRange()
 }
 
 QTEST_MAIN(tst_PlotGrid)
-#include "tst_plotgrid.moc"
+#include "tst_PlotGrid.moc"

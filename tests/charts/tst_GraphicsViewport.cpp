@@ -49,7 +49,7 @@ public:
 
 } // namespace
 
-class tst_Viewport : public QObject
+class tst_GraphicsViewport : public QObject
 {
     Q_OBJECT
 private slots:
@@ -72,7 +72,7 @@ private:
     GraphicsViewport* m_viewport = nullptr;
 };
 
-void tst_Viewport::init()
+void tst_GraphicsViewport::init()
 {
     m_scene = new QGraphicsScene;
     m_viewport = new GraphicsViewport;
@@ -80,14 +80,14 @@ void tst_Viewport::init()
     m_viewport->setGeometry(QRectF(20, 10, 200, 100));
 }
 
-void tst_Viewport::cleanup()
+void tst_GraphicsViewport::cleanup()
 {
     delete m_scene;
     m_scene = nullptr;
     m_viewport = nullptr;
 }
 
-void tst_Viewport::mouse(QEvent::Type type, Qt::MouseButton button, const QPointF& pos)
+void tst_GraphicsViewport::mouse(QEvent::Type type, Qt::MouseButton button, const QPointF& pos)
 {
     QGraphicsSceneMouseEvent event(type);
     event.setButton(button);
@@ -97,7 +97,7 @@ void tst_Viewport::mouse(QEvent::Type type, Qt::MouseButton button, const QPoint
     m_scene->sendEvent(m_viewport, &event);
 }
 
-void tst_Viewport::paintsVisiblePlotsInOrderClipped()
+void tst_GraphicsViewport::paintsVisiblePlotsInOrderClipped()
 {
     QCOMPARE(m_viewport->type(), QGraphicsItem::UserType + 115);
     QCOMPARE(m_viewport->pos(), QPointF(20, 10));
@@ -128,7 +128,7 @@ void tst_Viewport::paintsVisiblePlotsInOrderClipped()
     QCOMPARE(image.pixelColor(70, 115), QColor(Qt::white)); // below it
 }
 
-void tst_Viewport::wheel_data()
+void tst_GraphicsViewport::wheel_data()
 {
     QTest::addColumn<int>("delta");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
@@ -150,7 +150,7 @@ void tst_Viewport::wheel_data()
         << vertical;
 }
 
-void tst_Viewport::wheel()
+void tst_GraphicsViewport::wheel()
 {
     QFETCH(int, delta);
     QFETCH(Qt::KeyboardModifiers, modifiers);
@@ -170,7 +170,7 @@ void tst_Viewport::wheel()
     QCOMPARE(zoom.at(0).at(2).value<Sides>(), sides);
 }
 
-void tst_Viewport::leftDragPans()
+void tst_GraphicsViewport::leftDragPans()
 {
     BandPlot plot(Qt::red, QRectF());
     m_viewport->appendPlot(&plot);
@@ -189,7 +189,7 @@ void tst_Viewport::leftDragPans()
     QCOMPARE(plot.moves, 3); // every move reaches the plots, panning or not
 }
 
-void tst_Viewport::pressAtOriginStartsNoPan()
+void tst_GraphicsViewport::pressAtOriginStartsNoPan()
 {
     QSignalSpy pan(m_viewport, &GraphicsViewport::translationRequested);
     mouse(QEvent::GraphicsSceneMousePress, Qt::LeftButton, QPointF(0, 0));
@@ -197,7 +197,7 @@ void tst_Viewport::pressAtOriginStartsNoPan()
     QCOMPARE(pan.count(), 0);
 }
 
-void tst_Viewport::plotAcceptingPressBlocksPanAndBand()
+void tst_GraphicsViewport::plotAcceptingPressBlocksPanAndBand()
 {
     BandPlot plot(Qt::red, QRectF(), true);
     m_viewport->appendPlot(&plot);
@@ -213,7 +213,7 @@ void tst_Viewport::plotAcceptingPressBlocksPanAndBand()
     QCOMPARE(fit.count(), 0);
 }
 
-void tst_Viewport::rubberBandFitsNormalisedRectangle_data()
+void tst_GraphicsViewport::rubberBandFitsNormalisedRectangle_data()
 {
     QTest::addColumn<QPointF>("from");
     QTest::addColumn<QPointF>("to");
@@ -225,7 +225,7 @@ void tst_Viewport::rubberBandFitsNormalisedRectangle_data()
     QTest::newRow("drag along a line") << QPointF(20, 50) << QPointF(80, 50) << 0;
 }
 
-void tst_Viewport::rubberBandFitsNormalisedRectangle()
+void tst_GraphicsViewport::rubberBandFitsNormalisedRectangle()
 {
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
@@ -243,7 +243,7 @@ void tst_Viewport::rubberBandFitsNormalisedRectangle()
         QCOMPARE(fit.at(0).at(0).toRectF(), QRectF(QPointF(20, 30), QPointF(80, 70)));
 }
 
-void tst_Viewport::destroyedPlotLeavesTheList()
+void tst_GraphicsViewport::destroyedPlotLeavesTheList()
 {
     BandPlot kept(Qt::red, QRectF());
     auto* gone = new BandPlot(Qt::blue, QRectF());
@@ -255,5 +255,5 @@ void tst_Viewport::destroyedPlotLeavesTheList()
     QVERIFY(!m_viewport->removePlot(&kept));
 }
 
-QTEST_MAIN(tst_Viewport)
-#include "tst_viewport.moc"
+QTEST_MAIN(tst_GraphicsViewport)
+#include "tst_GraphicsViewport.moc"

@@ -16,7 +16,7 @@ const QString inputSecond = QStringLiteral("1inputSecond(Matrix)");
 const QString inputModel = QStringLiteral("1inputModel(MathModel2D)");
 } // namespace
 
-class tst_Catchers : public QObject
+class tst_CatcherCore : public QObject
 {
     Q_OBJECT
 private slots:
@@ -33,7 +33,7 @@ private slots:
     void nodeDestroyedBeforeDeferredDeletion();
 };
 
-void tst_Catchers::edgeFeedsItsFamilyOnly_data()
+void tst_CatcherCore::edgeFeedsItsFamilyOnly_data()
 {
     QTest::addColumn<QString>("sourceSignal");
     QTest::addColumn<QString>("sinkSlot");
@@ -43,7 +43,7 @@ void tst_Catchers::edgeFeedsItsFamilyOnly_data()
     QTest::newRow("MathModel2D edge") << outputModel << inputModel << false;
 }
 
-void tst_Catchers::edgeFeedsItsFamilyOnly()
+void tst_CatcherCore::edgeFeedsItsFamilyOnly()
 {
     QFETCH(QString, sourceSignal);
     QFETCH(QString, sinkSlot);
@@ -70,7 +70,7 @@ void tst_Catchers::edgeFeedsItsFamilyOnly()
     }
 }
 
-void tst_Catchers::valueFromPoolThreadArrivesQueued()
+void tst_CatcherCore::valueFromPoolThreadArrivesQueued()
 {
     PortNode source;
     PortNode sink;
@@ -92,14 +92,14 @@ void tst_Catchers::valueFromPoolThreadArrivesQueued()
     QThreadPool::globalInstance()->waitForDone();
 }
 
-void tst_Catchers::seededFromSourcesLastValue_data()
+void tst_CatcherCore::seededFromSourcesLastValue_data()
 {
     QTest::addColumn<bool>("emittedBefore");
     QTest::newRow("source emitted before") << true;
     QTest::newRow("source silent") << false;
 }
 
-void tst_Catchers::seededFromSourcesLastValue()
+void tst_CatcherCore::seededFromSourcesLastValue()
 {
     QFETCH(bool, emittedBefore);
 
@@ -122,7 +122,7 @@ void tst_Catchers::seededFromSourcesLastValue()
     QCOMPARE(source.matrixCatcher().value(output).isNull(), !emittedBefore);
 }
 
-void tst_Catchers::sourceEndKeepsNothing()
+void tst_CatcherCore::sourceEndKeepsNothing()
 {
     PortNode source;
     PortNode sink;
@@ -136,7 +136,7 @@ void tst_Catchers::sourceEndKeepsNothing()
     QVERIFY(source.matrixCatcher().values().isEmpty());
 }
 
-void tst_Catchers::removalLeavesNullInBothFamilies()
+void tst_CatcherCore::removalLeavesNullInBothFamilies()
 {
     PortNode source;
     PortNode sink;
@@ -161,7 +161,7 @@ void tst_Catchers::removalLeavesNullInBothFamilies()
     QVERIFY(!privateCatcher);
 }
 
-void tst_Catchers::ownSignalsRecordedAfterFirstStart()
+void tst_CatcherCore::ownSignalsRecordedAfterFirstStart()
 {
     PortNode node;
     emit node.output(Matrix::create(1, 1));
@@ -189,7 +189,7 @@ void tst_Catchers::ownSignalsRecordedAfterFirstStart()
     QCOMPARE(node.matrixCatcher().value(output), fromPool);
 }
 
-void tst_Catchers::twoSourcesWithOneSignalIntoTwoInputs()
+void tst_CatcherCore::twoSourcesWithOneSignalIntoTwoInputs()
 {
     PortNode first;
     PortNode second;
@@ -218,7 +218,7 @@ void tst_Catchers::twoSourcesWithOneSignalIntoTwoInputs()
     QCOMPARE(sink.matrixCatcher().value(inputSecond), c);
 }
 
-void tst_Catchers::nodeDestroyedBeforeDeferredDeletion_data()
+void tst_CatcherCore::nodeDestroyedBeforeDeferredDeletion_data()
 {
     QTest::addColumn<bool>("removeFirst");
     QTest::newRow("edge removed, deletion pending") << true;
@@ -226,7 +226,7 @@ void tst_Catchers::nodeDestroyedBeforeDeferredDeletion_data()
 }
 
 // Under AddressSanitizer an emission reaching a catcher of the destroyed node fails the run.
-void tst_Catchers::nodeDestroyedBeforeDeferredDeletion()
+void tst_CatcherCore::nodeDestroyedBeforeDeferredDeletion()
 {
     QFETCH(bool, removeFirst);
 
@@ -244,6 +244,6 @@ void tst_Catchers::nodeDestroyedBeforeDeferredDeletion()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QTEST_MAIN(tst_Catchers)
+QTEST_MAIN(tst_CatcherCore)
 #include "moc_PortNodes.cpp"
-#include "tst_catchers.moc"
+#include "tst_CatcherCore.moc"

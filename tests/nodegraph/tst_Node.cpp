@@ -240,4 +240,4 @@ void tst_Node::pointerSignalsQueueByName()
 
 QTEST_MAIN(tst_Node)
 #include "moc_PortNodes.cpp"
-#include "tst_node.moc"
+#include "tst_Node.moc"

@@ -233,4 +233,4 @@ void tst_CommonNode::fillComboBox()
 
 QTEST_MAIN(tst_CommonNode)
 #include "moc_PortNodes.cpp"
-#include "tst_commonnode.moc"
+#include "tst_CommonNode.moc"

@@ -96,4 +96,4 @@ void tst_Legend::childrenGoWithTheLegend()
 }
 
 QTEST_MAIN(tst_Legend)
-#include "tst_legend.moc"
+#include "tst_Legend.moc"

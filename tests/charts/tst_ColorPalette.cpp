@@ -125,4 +125,4 @@ void tst_ColorPalette::doubleLinearInterpolation()
 }
 
 QTEST_APPLESS_MAIN(tst_ColorPalette)
-#include "tst_colorpalette.moc"
+#include "tst_ColorPalette.moc"

@@ -85,4 +85,4 @@ void tst_GraphicsTextWidget::paintsBlackTextInsideItsRectangle()
 }
 
 QTEST_MAIN(tst_GraphicsTextWidget)
-#include "tst_graphicstextwidget.moc"
+#include "tst_GraphicsTextWidget.moc"

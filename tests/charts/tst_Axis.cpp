@@ -346,4 +346,4 @@ void tst_Axis::titleOnOuterSide()
 }
 
 QTEST_MAIN(tst_Axis)
-#include "tst_axis.moc"
+#include "tst_Axis.moc"

@@ -752,4 +752,4 @@ void tst_ChartXY::legendAndColourBarInRightStrip()
 }
 
 QTEST_MAIN(tst_ChartXY)
-#include "tst_chartxy.moc"
+#include "tst_ChartXY.moc"

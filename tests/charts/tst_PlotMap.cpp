@@ -531,4 +531,4 @@ void tst_PlotMap::writesFromPoolThreadWhilePainting()
 }
 
 QTEST_MAIN(tst_PlotMap)
-#include "tst_plotmap.moc"
+#include "tst_PlotMap.moc"

@@ -393,4 +393,4 @@ void tst_PlotLine::unusableAxesDrawNothing()
 }
 
 QTEST_MAIN(tst_PlotLine)
-#include "tst_plotline.moc"
+#include "tst_PlotLine.moc"

@@ -174,4 +174,4 @@ void tst_ColorbarGraphicsWidget::sizeFollowsLabelsAndHeight()
 }
 
 QTEST_MAIN(tst_ColorbarGraphicsWidget)
-#include "tst_colorbargraphicswidget.moc"
+#include "tst_ColorbarGraphicsWidget.moc"

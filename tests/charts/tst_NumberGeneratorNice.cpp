@@ -167,4 +167,4 @@ void tst_NumberGeneratorNice::evenlySpacedSequence()
 }
 
 QTEST_APPLESS_MAIN(tst_NumberGeneratorNice)
-#include "tst_numbergeneratornice.moc"
+#include "tst_NumberGeneratorNice.moc"

@@ -196,4 +196,4 @@ void tst_ScatterPoint::entryShowsLabelBesideMarker()
 }
 
 QTEST_MAIN(tst_ScatterPoint)
-#include "tst_scatterpoint.moc"
+#include "tst_ScatterPoint.moc"

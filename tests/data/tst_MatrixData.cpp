@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-class tst_NumbersFile : public QObject
+class tst_MatrixData : public QObject
 {
     Q_OBJECT
 private slots:
@@ -85,5 +85,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NumbersFile)
-#include "tst_NumbersFile.moc"
+QTEST_GUILESS_MAIN(tst_MatrixData)
+#include "tst_MatrixData.moc"
