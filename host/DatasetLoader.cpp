@@ -34,10 +34,23 @@ void DatasetLoader::load(const QString& fileName)
     m_pool.start(QRunnable::create([this, fileName, generation, guiThread, cancelFlag] {
         Matrix dataset;
         QString error;
+        int reported = -1; // percent, so the GUI thread gets at most a hundred updates
+        const auto progress = [this, generation, &reported](double fraction) {
+            const int percent = int(fraction * 100.0);
+            if (percent == reported)
+                return;
+            reported = percent;
+            QMetaObject::invokeMethod(this, [this, generation, fraction] {
+                if (generation == m_generation && m_loading)
+                    emit progressChanged(fraction);
+            }, Qt::QueuedConnection);
+        };
         try {
-            dataset = DatasetReader::read(fileName);
+            dataset = DatasetReader::read(fileName, progress, cancelFlag.get());
             // The metadata is an item model the window shows: it must live on the GUI thread.
             dataset.metadata().moveToThread(guiThread);
+        } catch (const DatasetReader::Cancelled&) {
+            return;
         } catch (const CommonException& e) {
             error = e.message();
         } catch (const std::bad_alloc&) {

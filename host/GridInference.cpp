@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -177,19 +178,20 @@ std::vector<double> GridInference::readColumn(const Matrix& matrix, const QStrin
         throw CommonException(QStringLiteral("there is no column '%1'").arg(column));
     const qint64 rows = qint64(matrix.rows());
     std::vector<double> values(size_t(std::max<qint64>(rows, 0)));
+    std::unique_ptr<bool[]> ok(new bool[values.size()]);
+    table.readReals(index, 0, rows, values.data(), ok.get());
     qint64 badRow = -1;
-    table.readRows({index}, 0, rows, [&](qint64 row, const QVariant* const* cells) {
-        bool ok = false;
-        const double v = cells[0]->isValid() ? cells[0]->toDouble(&ok) : 0.0;
-        if (!ok && badRow < 0)
+    for (qint64 row = 0; row < rows && badRow < 0; ++row) {
+        if (!ok[size_t(row)])
             badRow = row;
-        values[size_t(row)] = v;
-    });
+    }
     if (badRow >= 0) {
-        throw CommonException(QStringLiteral("column '%1', row %2: '%3' is not a number")
-                                  .arg(column)
-                                  .arg(badRow + 1)
-                                  .arg(table.value(badRow, column).toString()));
+        const QString text = table.value(badRow, column).toString();
+        throw CommonException(text.isEmpty() ? QStringLiteral("column '%1', row %2 is empty").arg(column).arg(badRow + 1)
+                                             : QStringLiteral("column '%1', row %2: '%3' is not a number")
+                                                   .arg(column)
+                                                   .arg(badRow + 1)
+                                                   .arg(text));
     }
     return values;
 }
@@ -212,10 +214,10 @@ QVector<GridInference::Axis> GridInference::apply(const Matrix& matrix, const QS
     }
     // Both fits succeeded: only now is the dataset changed.
     for (Axis& axis : axes) {
-        std::vector<QVariant> cells;
-        cells.reserve(axis.indices.size());
+        MetadataTableColumn cells;
+        cells.reserve(qint64(axis.indices.size()));
         for (qint64 index : axis.indices)
-            cells.emplace_back(qlonglong(index));
+            cells.appendInteger(index);
         matrix.metadata().setColumn(axis.indexColumn, std::move(cells));
     }
     return axes;
