@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QTableView>
+
+class QKeyEvent;
+
+// A table view that exchanges its cells with spreadsheets through the clipboard: copy() writes
+// the selected cells as plain text, HTML and "application/x-table-data"; paste() writes tab- and
+// line-separated text into the model from the first selected cell on, appending rows as needed.
+class TableView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TableView(QWidget* parent = nullptr);
+
+    // The private clipboard format: the cell values only, tab and line-feed separated, UTF-8.
+    static const QString tableDataMimeType;
+    // A paste that would append more rows than this is refused: it would exhaust memory first.
+    static constexpr qint64 maximumAppendedRows = 10000000;
+
+signals:
+    void contentPasted();
+
+public slots:
+    void keyPressEvent(QKeyEvent* event) override;
+    void copy();
+    void paste();
+
+protected:
+    bool event(QEvent* event) override;
+};
