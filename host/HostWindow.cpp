@@ -7,6 +7,8 @@
 #include "host/NodeSession.h"
 #include "host/SettingsFile.h"
 #include "plugin/Toolkit.h"
+#include "widgets/DialogSequenceGenerator.h"
+#include "widgets/TableView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,7 +30,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +51,9 @@ HostWindow::HostWindow(const QString& pluginPath, QWidget* parent) : QMainWindow
     resize(1200, 800);
     m_presentError = [this](const QString& title, const QString& text) {
         QMessageBox::critical(this, title, text, QMessageBox::Ok);
+    };
+    m_askSequence = [this](qint64 rows, QString* name, QVector<QVariant>* cells) {
+        return askSequence(rows, name, cells);
     };
 
     m_datasetLoader = new DatasetLoader(this);
@@ -125,7 +130,7 @@ void HostWindow::buildTabs()
     buttons->addWidget(m_addSequenceButton);
     buttons->addStretch();
     layout->addLayout(buttons);
-    m_metadataView = new QTableView(metadata);
+    m_metadataView = new TableView(metadata);
     layout->addWidget(m_metadataView);
     m_tabs->addTab(metadata, QStringLiteral("Metadata"));
     setCentralWidget(m_tabs);
@@ -359,8 +364,49 @@ bool HostWindow::inferGrid()
     return true;
 }
 
-void HostWindow::addSequenceColumn()
+bool HostWindow::addSequenceColumn()
 {
+    if (m_dataset.isNull() || !m_askSequence)
+        return false;
+    const qint64 rows = qint64(m_dataset.rows());
+    QString name;
+    QVector<QVariant> cells;
+    if (!m_askSequence(rows, &name, &cells))
+        return false;
+    name = name.trimmed();
+    if (name.isEmpty() || cells.size() != rows) {
+        showError(QStringLiteral("Cannot add the column"),
+                  QStringLiteral("A column needs a name and %1 values, one per row.").arg(rows));
+        return false;
+    }
+    m_dataset.metadata().setColumn(name, std::vector<QVariant>(cells.begin(), cells.end()));
+    statusBar()->showMessage(QStringLiteral("Column '%1' added").arg(name), 5000);
+    // The node offers the new column among its choices the next time it reads the dataset.
+    if (m_session)
+        m_session->map(m_dataset);
+    updateActions();
+    return true;
+}
+
+bool HostWindow::askSequence(qint64 rows, QString* name, QVector<QVariant>* cells)
+{
+    // The first of the node's usual coordinate names that the dataset lacks.
+    QString suggestion = QStringLiteral("x");
+    const MetadataTable& table = m_dataset.metadata();
+    for (int i = 1; table.hasColumn(suggestion); ++i)
+        suggestion = i == 1 ? QStringLiteral("y") : QStringLiteral("sequence %1").arg(i - 1);
+    bool ok = false;
+    *name = QInputDialog::getText(this, QStringLiteral("Add column from sequence"), QStringLiteral("Column name:"),
+                                  QLineEdit::Normal, suggestion, &ok);
+    if (!ok || name->trimmed().isEmpty())
+        return false;
+    DialogSequenceGenerator dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Values of '%1' (%2 rows)").arg(name->trimmed()).arg(rows));
+    dialog.setRequiredCount(rows);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *cells = dialog.cells();
+    return true;
 }
 
 QStringList HostWindow::recentFiles() const

@@ -20,7 +20,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QTableView;
+class TableView;
 class QToolButton;
 
 // The host's main window: one mapping node fed with datasets the user opens (menu, command line,
@@ -33,11 +33,15 @@ class HostWindow : public QMainWindow
 public:
     // Shows an error to the user; a message box unless a test replaces it.
     using ErrorPresenter = std::function<void(const QString& title, const QString& text)>;
+    // Asks the user for a new metadata column of `rows` cells: its name and cells; false when
+    // cancelled. The sequence dialog unless a test replaces it.
+    using SequenceProvider = std::function<bool(qint64 rows, QString* name, QVector<QVariant>* cells)>;
 
     explicit HostWindow(const QString& pluginPath, QWidget* parent = nullptr);
     ~HostWindow() override;
 
     void setErrorPresenter(ErrorPresenter presenter) { m_presentError = std::move(presenter); }
+    void setSequenceProvider(SequenceProvider provider) { m_askSequence = std::move(provider); }
 
     // Null when the plug-in could not be loaded (pluginError() says why).
     NodeSession* session() const { return m_session.get(); }
@@ -45,7 +49,7 @@ public:
     Matrix dataset() const { return m_dataset; }
     QString datasetFile() const { return m_datasetFile; }
     QTabWidget* tabs() const { return m_tabs; }
-    QTableView* metadataView() const { return m_metadataView; }
+    TableView* metadataView() const { return m_metadataView; }
     QStringList recentFiles() const;
 
     static constexpr int maxRecentFiles = 8;
@@ -56,6 +60,9 @@ public:
     void setInferGridOnLoad(bool infer) { m_inferGridOnLoad = infer; }
 
 public slots:
+    // Adds a metadata column from a generated sequence (for datasets in raster order without
+    // coordinates) and maps again.
+    bool addSequenceColumn();
     void openDataset(const QString& fileName);
     void cancelLoading();
     // Both report failures through the error presenter and return false.
@@ -83,7 +90,7 @@ private slots:
     void onMapProgress(double progress);
     void onMapReady();
     void onNodeError(const QString& message);
-    void addSequenceColumn();
+    bool askSequence(qint64 rows, QString* name, QVector<QVariant>* cells);
 
 private:
     void buildMenus();
@@ -108,7 +115,7 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     QPointer<QWidget> m_mapPlaceholder;
-    QTableView* m_metadataView = nullptr;
+    TableView* m_metadataView = nullptr;
     QPushButton* m_addSequenceButton = nullptr;
     QMenu* m_recentMenu = nullptr;
     QAction* m_saveSettingsAction = nullptr;
@@ -118,5 +125,6 @@ private:
     QProgressBar* m_progress = nullptr;
     QToolButton* m_cancelButton = nullptr;
     ErrorPresenter m_presentError;
+    SequenceProvider m_askSequence;
     bool m_inferGridOnLoad = false;
 };
