@@ -79,6 +79,15 @@ void GraphicsViewport::setPlots(const QVector<Plot*>& plots)
         appendPlot(plot);
 }
 
+bool GraphicsViewport::movePlot(int from, int to)
+{
+    if (from < 0 || from >= m_plots.size() || to < 0 || to >= m_plots.size())
+        return false;
+    m_plots.move(from, to);
+    QGraphicsWidget::update();
+    return true;
+}
+
 void GraphicsViewport::clearPlots()
 {
     for (Plot* plot : qAsConst(m_plots))

@@ -38,6 +38,9 @@ public:
     // Removes the first occurrence; false when the plot is not in the list.
     bool removePlot(Plot* plot);
     void setPlots(const QVector<Plot*>& plots);
+    // Moves the plot at list position `from` to position `to` (both within the list) and
+    // repaints: only the paint order changes. False, and nothing moved, for a position outside.
+    bool movePlot(int from, int to);
     void clearPlots();
 
     QRectF rect() const { return m_rect; }

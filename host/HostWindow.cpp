@@ -6,6 +6,7 @@
 #include "host/GridInference.h"
 #include "host/NodeSession.h"
 #include "host/SettingsFile.h"
+#include "host/icons/IconFontService.h"
 #include "plugin/Toolkit.h"
 #include "widgets/DialogSequenceGenerator.h"
 #include "widgets/TableView.h"
@@ -83,6 +84,12 @@ HostWindow::~HostWindow()
 
 void HostWindow::loadPlugin(const QString& pluginPath)
 {
+    // The node's chart settings dialog draws its icons with this service.
+    m_icons = std::make_unique<IconFontService>();
+    m_icons->registerIn(m_container);
+    if (!m_icons->isLoaded())
+        statusBar()->showMessage(QStringLiteral("Icons without glyphs: %1").arg(m_icons->errorString()));
+
     Toolkit* toolkit = m_loader.load(pluginPath);
     nodeweft::AbstractNodeFactory* factory = nullptr;
     if (toolkit) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class DatasetLoader;
+class IconFontService;
 class NodeSession;
 class QAction;
 class QLabel;
@@ -106,6 +107,7 @@ private:
 
     ToolkitLoader m_loader;
     QString m_pluginError;
+    std::unique_ptr<IconFontService> m_icons; // registered in m_container
     DIContainer m_container; // the services the node looks up; outlives the session
     std::unique_ptr<NodeSession> m_session;
     DatasetLoader* m_datasetLoader = nullptr;

@@ -6,6 +6,7 @@
 #include "host/NodeSession.h"
 #include "host/SettingsFile.h"
 #include "host/ToolkitLoader.h"
+#include "host/icons/IconFontService.h"
 #include "plugin/DIContainer.h"
 #include "plugin/Toolkit.h"
 
@@ -162,7 +163,9 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
             err << "mapping-host: grid inference " << seconds(timer) << Qt::endl;
     }
 
+    IconFontService icons;
     DIContainer container;
+    icons.registerIn(container);
     NodeSession session(factory, mappingNodeType, &container);
     session.restore(values);
 
