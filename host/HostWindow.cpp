@@ -84,11 +84,6 @@ HostWindow::~HostWindow()
 
 void HostWindow::loadPlugin(const QString& pluginPath)
 {
-    // The node's chart settings dialog draws its icons with this service.
-    m_icons = std::make_unique<IconFontService>();
-    m_icons->registerIn(m_container);
-    if (!m_icons->isLoaded())
-        statusBar()->showMessage(QStringLiteral("Icons without glyphs: %1").arg(m_icons->errorString()));
 
     Toolkit* toolkit = m_loader.load(pluginPath);
     nodeweft::AbstractNodeFactory* factory = nullptr;
@@ -110,6 +105,12 @@ void HostWindow::loadPlugin(const QString& pluginPath)
         return;
     }
 
+    // The node's chart settings dialog draws its icons with this service; its font comes with
+    // the loaded plug-in.
+    m_icons = std::make_unique<IconFontService>();
+    m_icons->registerIn(m_container);
+    if (!m_icons->isLoaded())
+        statusBar()->showMessage(QStringLiteral("Icons without glyphs: %1").arg(m_icons->errorString()));
     m_session = std::make_unique<NodeSession>(factory, mappingNodeType, &m_container);
     NodeSession* session = m_session.get();
     connect(session, &NodeSession::widgetShown, this, &HostWindow::onNodeWidget);
