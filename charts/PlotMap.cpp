@@ -1,6 +1,7 @@
 #include "charts/PlotMap.h"
 
 #include "charts/Axis.h"
+#include "charts/RasterCellPainter.h"
 
 #include <QPainter>
 
@@ -103,6 +104,18 @@ void PlotMap::setScale(double xScale, double yScale)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_xScale = xScale;
     m_yScale = yScale;
+}
+
+double PlotMap::xScale() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_xScale;
+}
+
+double PlotMap::yScale() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_yScale;
 }
 
 void PlotMap::setRange(double xMin, double xMax, double yMin, double yMax)
@@ -314,11 +327,17 @@ MapPoint PlotMap::cellAt(double x, double y) const
 
 void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    // Exports to SVG and PDF draw the cells themselves, so that they stay sharp in viewers;
+    // the image is shared, not copied, and detaches if the computation writes on.
+    const bool sharpCells = !m_smooth && RasterCellPainter::isVectorDevice(painter);
+    QImage cells;
     Extent extent;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (takeDirty())
             m_pixmap = QPixmap::fromImage(m_image);
+        if (sharpCells)
+            cells = m_image;
         extent = extentLocked();
     }
     const Axis* xAxis = this->xAxis();
@@ -352,6 +371,12 @@ void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
         painter->translate(left, 0);
         painter->scale(-1, 1);
         painter->translate(-left, 0);
+    }
+    if (sharpCells) {
+        // Exact edges: a vector viewer's zoom would show any rounding.
+        RasterCellPainter::paint(painter, cells, QRectF(left, lower, width, height));
+        painter->restore();
+        return;
     }
     // Truncated in floating point: a deep zoom puts the edges beyond the range of int.
     const QRectF target(std::trunc(left), std::trunc(lower), std::trunc(width),

@@ -44,6 +44,8 @@ public:
 
     // Display scale factors from grid units to axis units.
     void setScale(double xScale, double yScale);
+    double xScale() const;
+    double yScale() const;
     // The unscaled extent of the cell centres; setCell refuses points outside it.
     void setRange(double xMin, double xMax, double yMin, double yMax);
     // Resizes to nx columns (along x) by ny rows (along y), keeping the cells and pixels that

@@ -8,7 +8,10 @@
 AlgorithmOperation::AlgorithmOperation(QObject* parent)
     : QObject(parent)
 {
-    connect(this, &AlgorithmOperation::started, this, &AlgorithmOperation::onStarted);
+    // Direct: the reset to 0 happens inside start(), on the computing thread, before any report
+    // of the run. Queued to the operation's thread it could arrive after the run had finished
+    // and overwrite its final progress.
+    connect(this, &AlgorithmOperation::started, this, &AlgorithmOperation::onStarted, Qt::DirectConnection);
     connect(this, &AlgorithmOperation::stopped, this, &AlgorithmOperation::onStopped);
 }
 
@@ -21,31 +24,37 @@ double AlgorithmOperation::progress() const
 
 bool AlgorithmOperation::isRunning() const
 {
-    return m_running.load();
+    return (m_state.load() & runningBit) != 0;
 }
 
 void AlgorithmOperation::start()
 {
-    m_running.exchange(true);
+    // A new generation with the running bit set: an older run still waiting for the lock or
+    // still computing is superseded and ends at its next checkpoint.
+    quint64 state = m_state.load();
+    quint64 begun;
+    do {
+        begun = (state & ~runningBit) + generationStep + runningBit;
+    } while (!m_state.compare_exchange_weak(state, begun));
     emit started();
-    std::unique_lock<std::mutex> lock(m_runMutex);
-    // Declared after the lock, so it fires after the unlock on both exits.
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    m_runGeneration = begun & ~runningBit;
+    // Declared after the lock, so it fires before the unlock on both exits: once wait() returns,
+    // this run no longer touches the object. It clears the running bit only while no newer
+    // start() came in, so a finished run never cancels its successor.
     ScopeDestroyTrigger done([this] {
-        m_running.exchange(false);
+        quint64 current = m_state.load();
+        while ((current & ~runningBit) == m_runGeneration
+               && !m_state.compare_exchange_weak(current, current & ~runningBit)) {
+        }
         emit finished();
     });
-    try {
-        run();
-    } catch (...) {
-        lock.unlock();
-        throw;
-    }
-    lock.unlock();
+    run();
 }
 
 void AlgorithmOperation::stop()
 {
-    m_running.exchange(false);
+    m_state.fetch_and(~runningBit);
 }
 
 void AlgorithmOperation::wait()
@@ -79,6 +88,7 @@ void AlgorithmOperation::setComputationProgress(double p)
 
 void AlgorithmOperation::processEvents()
 {
-    if (!m_running.load())
+    // Called by the run itself, so m_runGeneration is this run's.
+    if (m_state.load() != (m_runGeneration | runningBit))
         throw AlgorithmOperationStopped(QString());
 }

@@ -9,7 +9,9 @@
 
 // A cancellable computation: start() runs run() in the calling thread (normally a pool thread),
 // stop() may come from any thread and is noticed at the next processEvents() checkpoint.
-// finished() is emitted exactly once per start(), after the running flag is cleared.
+// finished() is emitted exactly once per start(), after the running flag is cleared and before
+// the run lock is released, so wait() covers both. Runs of one object are serialised; a start()
+// supersedes the run before it, which ends at its next checkpoint.
 class PLATFORM_EXPORT AlgorithmOperation : public QObject
 {
     Q_OBJECT
@@ -45,9 +47,13 @@ protected:
     virtual void run() = 0;
 
 private:
-    // Written by the computing thread and, through the queued onStarted(), by the operation's
-    // own thread: atomic so that both may write it.
+    // Written by the computing thread and by whoever sets it between runs: atomic.
     std::atomic<double> m_progress{0.0};
-    std::atomic<bool> m_running{false};
+    // The running flag (lowest bit) and the number of start() calls (the bits above it) in one
+    // word, so that a run's end can clear the flag only if no newer start() has set it since.
+    static constexpr quint64 runningBit = 1;
+    static constexpr quint64 generationStep = 2;
+    std::atomic<quint64> m_state{0};
     std::mutex m_runMutex; // held for the whole of one computation
+    quint64 m_runGeneration = 0; // guarded by m_runMutex: the state of the run holding it, flag cleared
 };

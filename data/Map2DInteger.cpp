@@ -67,33 +67,45 @@ Map2DInteger::~Map2DInteger() = default;
 
 void Map2DInteger::setMatrix(const Matrix& matrix)
 {
-    m_matrix = matrix;
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.matrix = matrix;
 }
 
 void Map2DInteger::setPlot(Charts::PlotMap* plot)
 {
-    m_plot = plot;
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.plot = plot;
 }
 
 void Map2DInteger::setXColumn(const QString& name)
 {
-    m_xColumn = name;
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.xColumn = name;
 }
 
 void Map2DInteger::setYColumn(const QString& name)
 {
-    m_yColumn = name;
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.yColumn = name;
 }
 
 void Map2DInteger::setZColumn(const QString& name)
 {
-    m_zColumn = name;
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.zColumn = name;
 }
 
 void Map2DInteger::setScale(double xScale, double yScale)
 {
-    m_xScale = xScale;
-    m_yScale = yScale;
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.xScale = xScale;
+    m_settings.yScale = yScale;
+}
+
+Map2DInteger::Settings Map2DInteger::settings() const
+{
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_settings;
 }
 
 quint64 Map2DInteger::rasterBytes(qint64 width, qint64 height)
@@ -160,12 +172,14 @@ void Map2DInteger::reportProgress(double p)
 
 void Map2DInteger::run()
 {
+    // One consistent set of settings for the whole run, whatever the setters do meanwhile.
+    const Settings s = settings();
     processEvents();
     setComputationProgress(0.01);
     m_lastReported = 0.01;
 
-    const Matrix matrix = m_matrix;
-    Charts::PlotMap* plot = m_plot;
+    const Matrix& matrix = s.matrix;
+    Charts::PlotMap* plot = s.plot;
     const qint64 rows = matrix.isNull() ? 0 : static_cast<qint64>(matrix.rows());
 
     qint64 minX = std::numeric_limits<qint64>::max();
@@ -173,14 +187,14 @@ void Map2DInteger::run()
     qint64 maxX = std::numeric_limits<qint64>::min();
     qint64 maxY = std::numeric_limits<qint64>::min();
 
-    m_colorModel.setMatrix(matrix, m_zColumn);
+    m_colorModel.setMatrix(matrix, s.zColumn);
 
     // Missing columns are added to the shared table and read as invalid cells (0), as the
     // creating accessor does it row by row.
     QVector<int> columns;
     if (rows > 0) {
         MetadataTable& table = matrix.metadata();
-        columns = {table.columnIndex(m_xColumn), table.columnIndex(m_yColumn), table.columnIndex(m_zColumn)};
+        columns = {table.columnIndex(s.xColumn), table.columnIndex(s.yColumn), table.columnIndex(s.zColumn)};
         for (int column : columns)
             table.touchCells(column, rows);
     }
@@ -210,7 +224,7 @@ void Map2DInteger::run()
 
     if (plot) {
         plot->clearData();
-        plot->setScale(m_xScale, m_yScale);
+        plot->setScale(s.xScale, s.yScale);
         if (rows > 0) {
             // Spans are computed in unsigned arithmetic: the difference of two 64-bit values
             // may not fit a signed one.
@@ -250,6 +264,9 @@ void Map2DInteger::run()
                 });
                 plot->setCells(cellColumns.data(), cellRows.data(), points.data(), static_cast<std::size_t>(count));
                 reportProgress(0.8 + static_cast<double>(first + count - 1) * writeShare);
+                // A stop must not wait for the whole writing phase: whoever stops waits for the
+                // next checkpoint, often the GUI thread.
+                processEvents();
             }
         }
     }

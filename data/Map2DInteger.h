@@ -6,13 +6,16 @@
 
 #include <QString>
 
+#include <mutex>
+
 namespace Charts {
 class PlotMap;
 }
 
 // Turns three metadata columns into a raster: the X and Y values, taken as integers, are cell
 // coordinates and the colour column colours each cell (through the colour model) and gives its
-// value. Runs on a pool thread through start(); the setters are for the GUI thread between runs.
+// value. Runs on a pool thread through start(); the setters may be called from any thread, also
+// during a run, which goes on with the settings it started with.
 class Map2DInteger : public AlgorithmOperation
 {
     Q_OBJECT
@@ -46,13 +49,22 @@ private:
     qint64 nextReportedRow(qint64 from, double share) const;
     void checkRasterFits(qint64 width, qint64 height) const;
 
+    // What one run works with; run() copies it once at its start.
+    struct Settings
+    {
+        Charts::PlotMap* plot = nullptr;
+        QString xColumn;
+        QString yColumn;
+        QString zColumn;
+        Matrix matrix;
+        double xScale = 1.0;
+        double yScale = 1.0;
+    };
+    Settings settings() const;
+
     MetadataColorModel m_colorModel;
-    Charts::PlotMap* m_plot = nullptr;
-    QString m_xColumn;
-    QString m_yColumn;
-    QString m_zColumn;
-    Matrix m_matrix;
-    double m_xScale = 1.0;
-    double m_yScale = 1.0;
-    double m_lastReported = 0.0;
+    // The setters may be called while a run is under way: the run keeps its own copy.
+    mutable std::mutex m_settingsMutex; // guards m_settings
+    Settings m_settings;
+    double m_lastReported = 0.0; // the computing thread's own
 };

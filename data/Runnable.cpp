@@ -13,9 +13,8 @@ Runnable::~Runnable()
 
 void Runnable::run()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_runMutex);
-        m_function();
-    }
+    // finished() is emitted under the lock, so the destructor's wait covers it too.
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    m_function();
     emit finished();
 }

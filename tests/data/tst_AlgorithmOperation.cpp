@@ -148,6 +148,133 @@ private slots:
         QVERIFY(stopThrew.load());
     }
 
+    // A stopAndWait() caller must not get back control while the stopped run still clears its
+    // flag or emits finished(): a start() right after it would be cancelled by that late write,
+    // and an operation deleted right after it would be written to after its death.
+    void stopAndWaitCoversTheRunsEnd()
+    {
+        ScriptedOperation op;
+        QSemaphore inside;
+        op.script = [&](ScriptedOperation& self) {
+            inside.release();
+            for (;;) {
+                self.checkpoint();
+                std::this_thread::yield();
+            }
+        };
+        QSemaphore waitReturned;
+        std::atomic<bool> returnedDuringFinished{false};
+        connect(&op, &AlgorithmOperation::finished, [&] { returnedDuringFinished = waitReturned.tryAcquire(1, 100); });
+        std::thread worker([&] {
+            try {
+                op.start();
+            } catch (const AlgorithmOperationStopped&) {
+            }
+        });
+        inside.acquire();
+        std::thread stopper([&] {
+            op.stopAndWait();
+            waitReturned.release();
+        });
+        stopper.join();
+        worker.join();
+        QVERIFY(!returnedDuringFinished.load());
+    }
+
+    // A start() that has not reached the run lock yet when stopAndWait() returns must neither
+    // outlive a newer start() nor cancel it when it ends.
+    void newerStartSupersedesAPendingOne()
+    {
+        ScriptedOperation op;
+        QSemaphore firstInStarted;
+        QSemaphore releaseFirst;
+        QSemaphore firstInRun;
+        QSemaphore secondInStarted;
+        std::atomic<int> startedCalls{0};
+        connect(&op, &AlgorithmOperation::started, [&] {
+            if (startedCalls++ == 0) { // the first start() pauses before it takes the lock
+                firstInStarted.release();
+                releaseFirst.acquire();
+            } else { // the second one lets the first take the lock before it
+                secondInStarted.release();
+                firstInRun.acquire();
+            }
+        });
+        std::atomic<int> runs{0};
+        op.script = [&](ScriptedOperation& self) {
+            if (runs++ == 0)
+                firstInRun.release();
+            self.checkpoint();
+        };
+        auto startIn = [&op](std::atomic<bool>& completed) {
+            return std::thread([&op, &completed] {
+                try {
+                    op.start();
+                    completed = true;
+                } catch (const AlgorithmOperationStopped&) {
+                }
+            });
+        };
+        std::atomic<bool> firstCompleted{false};
+        std::atomic<bool> secondCompleted{false};
+        std::thread first = startIn(firstCompleted);
+        firstInStarted.acquire();
+        op.stopAndWait(); // nothing holds the lock yet
+        std::thread second = startIn(secondCompleted);
+        secondInStarted.acquire();
+        releaseFirst.release();
+        first.join();
+        second.join();
+        QVERIFY(!firstCompleted.load());
+        QVERIFY(secondCompleted.load());
+        QVERIFY(!op.isRunning());
+    }
+
+    void deleteRightAfterStopAndWait()
+    {
+        // Under AddressSanitizer a run that still touches the object after the wait shows up as
+        // a use after free.
+        for (int i = 0; i < 200; ++i) {
+            auto* op = new ScriptedOperation;
+            QSemaphore inside;
+            op->script = [&](ScriptedOperation& self) {
+                inside.release();
+                for (;;)
+                    self.checkpoint();
+            };
+            std::thread worker([op] {
+                try {
+                    op->start();
+                } catch (const AlgorithmOperationStopped&) {
+                }
+            });
+            inside.acquire();
+            op->stopAndWait();
+            delete op;
+            worker.join();
+        }
+    }
+
+    // The reset to 0 of a run started on another thread must not reach the object after the run
+    // ended and overwrite its final progress.
+    void startedResetNeverFollowsTheRun()
+    {
+        ScriptedOperation op;
+        QSignalSpy progress(&op, &AlgorithmOperation::progressChanged);
+        op.script = [](ScriptedOperation& self) {
+            self.report(0.5);
+            self.report(1.0);
+        };
+        op.report(0.25); // a previous run's value, so the reset is a change
+        std::thread worker([&] { op.start(); });
+        worker.join();
+        QCoreApplication::processEvents(); // anything queued to the operation's thread
+        QCOMPARE(op.progress(), 1.0);
+        QCOMPARE(progress.count(), 4);
+        QCOMPARE(progress.at(1).at(0).toDouble(), 0.0);
+        QCOMPARE(progress.last().at(0).toDouble(), 1.0);
+    }
+
     void runnableOnThePool()
     {
         std::atomic<int> calls{0};
@@ -173,13 +300,41 @@ private slots:
         }, false);
         std::thread worker([&] { runnable->run(); });
         inside.acquire();
+        std::atomic<bool> doneAtDelete{false};
         std::thread deleter([&] {
             delete runnable;
-            QVERIFY(done.load()); // only torn down after the function returned
+            doneAtDelete = done.load();
         });
         release.release();
         deleter.join();
         worker.join();
+        QVERIFY(doneAtDelete.load()); // only torn down after the function returned
+    }
+
+    void runnableDestructorWaitsForFinished()
+    {
+        auto* runnable = new Runnable([] {}, false);
+        QSemaphore inFinished;
+        QSemaphore releaseFinished;
+        QSemaphore deleted;
+        // No context object: the handler runs on the emitting thread, inside run().
+        connect(runnable, &Runnable::finished, [&] {
+            inFinished.release();
+            releaseFinished.acquire();
+        });
+        std::thread worker([&] { runnable->run(); });
+        inFinished.acquire();
+        std::thread deleter([&] {
+            delete runnable;
+            deleted.release();
+        });
+        // While finished() is being delivered the object must stay alive; a deletion that got
+        // through now would free it under the emission.
+        const bool deletedDuringEmission = deleted.tryAcquire(1, 100);
+        releaseFinished.release();
+        deleter.join();
+        worker.join();
+        QVERIFY(!deletedDuringEmission);
     }
 
     void commonException()

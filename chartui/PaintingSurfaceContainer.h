@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class DIContainer;
+class QAction;
+class QGraphicsScene;
+class QMenuBar;
+class QPainter;
+class QToolBar;
+
+namespace Charts {
+class ChartXY;
+class PaintingSurface;
+} // namespace Charts
+
+// The widget that puts one x-y chart on screen: a painting surface showing a scene that holds
+// the chart, under a tool bar that autoscales, zooms, opens the chart settings and saves the
+// chart as a bitmap, an SVG file or a PDF page.
+//
+// Owns (through Qt parenthood) the tool bar, its menu bar and actions, the surface and the
+// scene, and through the scene the chart. The dependency injector is not owned.
+class PaintingSurfaceContainer : public QWidget
+{
+    Q_OBJECT
+public:
+    // Asks for the name of the file to save into; an empty name cancels.
+    using FileNameProvider = std::function<QString(QWidget* parent, const QString& filter)>;
+
+    explicit PaintingSurfaceContainer(QWidget* parent = nullptr);
+    ~PaintingSurfaceContainer() override;
+
+    Charts::ChartXY* chart() const { return m_chart; }
+    Charts::PaintingSurface* surface() const { return m_surface; }
+    QGraphicsScene* scene() const { return m_scene; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    // The nine tool bar actions, in tool bar order.
+    QList<QAction*> toolBarActions() const;
+    DIContainer* dependencyInjector() const { return m_dependencyInjector; }
+
+    // Replaces the file dialog of "Save" (tests, or a host with its own dialog). A null provider
+    // brings the file dialog back.
+    void setFileNameProvider(FileNameProvider provider);
+
+    // Writes the chart into fileName without asking anything: an SVG or PDF file when the name
+    // ends with .svg or .pdf (in any case), otherwise a bitmap in the format of the suffix. The
+    // file is written beside its final name and moved into place only when complete, so a
+    // failure leaves any earlier file of that name as it was. On failure returns false and,
+    // when errorMessage is given, the message for the user.
+    bool exportTo(const QString& fileName, QString* errorMessage = nullptr);
+
+    // The file dialog's filter: one entry per bitmap format (no description text), then SVG and
+    // PDF.
+    static QString imageFileFilter();
+    static QString imageFileFilter(const QList<QByteArray>& bitmapFormats);
+
+signals:
+    // "Chart settings" was chosen for the chart.
+    void chartSettingsRequested(Charts::ChartXY* chart);
+
+public slots:
+    // Stored as given: no ownership, no null test.
+    void setDependencyInjector(DIContainer* dependencyInjector);
+    // The "Chart settings" action. The settings dialog is not wired in yet: this only announces
+    // the request through chartSettingsRequested.
+    void showChartSettings();
+
+private:
+    void applyToCharts(const std::function<void(Charts::ChartXY*)>& action);
+    void zoomCharts(double factor, bool horizontal);
+    // "Save": asks for the name, shows the busy dialog while exporting, reports a failure.
+    void saveImage();
+    // Lays the scene and the chart out for the surface's current size, so that an export of a
+    // container that was never shown draws what the screen would.
+    void prepareForExport();
+    bool writeBitmap(const QString& fileName, QString* errorMessage);
+    bool writeSvg(const QString& fileName, QString* errorMessage);
+    bool writePdf(const QString& fileName, QString* errorMessage);
+    // The surface's picture (white background and scene) painted into target.
+    void renderSurface(QPainter* painter, const QRectF& target);
+    // Whether every raster plot of the charts is drawn without smoothing.
+    bool rasterCellsAreSharp();
+
+    Charts::PaintingSurface* m_surface;
+    Charts::ChartXY* m_chart = nullptr;
+    DIContainer* m_dependencyInjector = nullptr; // not owned
+    QGraphicsScene* m_scene = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    FileNameProvider m_fileNameProvider;
+};

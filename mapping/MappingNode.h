@@ -1,0 +1,121 @@
+#pragma once
+
+#include "data/Map2DInteger.h"
+#include "data/Matrix.h"
+#include "nodegraph/CommonNode.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class QWidget;
+
+namespace Ui {
+class MappingNode;
+}
+
+namespace Charts {
+class ChartXY;
+class PlotMap;
+} // namespace Charts
+
+// The "Mapping plot" node: turns three metadata columns of the dataset on its input into a
+// raster (X and Y as cell coordinates, the colour column as the cell colour) computed on the
+// global thread pool, and shows it in the chart of its own window.
+//
+// Owns its window (and through it the chart and the raster plot) and its mapper. Every compute
+// task it queues is joined before the node is destroyed.
+class MappingNode : public CommonNode
+{
+    Q_OBJECT
+public:
+    MappingNode();
+    ~MappingNode() override;
+
+    QVector<NodeDescription> descriptions() override;
+    void valueChanged(QString key, QVariant value) override;
+    void setComputationProgress(double p) override;
+
+    // The node's window, as handed to the host through show().
+    QWidget* widget() const { return m_widget.get(); }
+    Charts::ChartXY* chart() const { return m_chart; }
+    Charts::PlotMap* plot() const { return m_plot; }
+
+    // Whether checkSettings() would show the warning instead of computing.
+    bool settingsNeedConfirmation() const { return !settingsLookSafe(); }
+
+    // Datasets whose raster would have more cells than this and more than cellsPerRowLimit
+    // cells per row wait for "Compute anyway", like a dataset of more than rowLimit rows.
+    static constexpr quint64 rowLimit = 25000000;
+    static constexpr quint64 cellLimit = 25000000;
+    static constexpr quint64 cellsPerRowLimit = 100;
+
+signals:
+    void fillingCompleted();
+
+public slots:
+    void input(Matrix m);
+    void runProcedure();
+
+private slots:
+    void stopComputation() override;
+    void onProgressChanged(double d);
+    void onXAxisChanged(QString xAxis);
+    void onYAxisChanged(QString yAxis);
+    void onZAxisChanged(QString zAxis);
+    void onXScaleChanged(double);
+    void onYScaleChanged(double);
+    void onSmoothChanged(bool smooth);
+    void redraw();
+    void checkSettings();
+    void showConfirmation();
+    void hideConfirmation();
+    void onFillingCompleted();
+
+private:
+    // The computation queued by redraw() for the given generation, on a pool thread.
+    void computeTask(quint64 generation);
+    // Starts a new generation: any computation queued or running before it is stale from now on
+    // and is stopped at its next checkpoint. Returns the new generation.
+    quint64 supersedeComputations();
+    bool isCurrent(quint64 generation) const { return m_generation.load() == generation; }
+    // Whether the first rows of the X and Y columns hold integers and the raster stays within
+    // the size limits; false also when a column is missing.
+    bool settingsLookSafe() const;
+    void onTitleEdited(const QString& text);
+
+    std::unique_ptr<Ui::MappingNode> m_form;
+    std::unique_ptr<QWidget> m_widget;
+    Matrix m_dataset;
+    Charts::ChartXY* m_chart = nullptr; // owned by the form's container
+    Charts::PlotMap* m_plot = nullptr;  // owned by the chart
+    QString m_xAxis = QStringLiteral("x");
+    QString m_yAxis = QStringLiteral("y");
+    QString m_zAxis;
+    QString m_title = QStringLiteral("Mapping");
+    double m_xScale = 1.0;
+    double m_yScale = 1.0;
+    Map2DInteger m_mapper;
+
+    // Bumped by every redraw() and stop: a task computes and reports completion only while its
+    // generation is current. The running flag cannot tell a stop from a finished computation,
+    // since the mapper's final progress report clears it too.
+    std::atomic<quint64> m_generation{0};
+    // The generation of the last completed task, read when its fillingCompleted() arrives.
+    std::atomic<quint64> m_completedGeneration{0};
+    // Compute tasks run one after the other, in the order they get it.
+    std::mutex m_taskOrder;
+    // Makes "is this run's generation current" and a new generation's stop of the mapper one
+    // step each, so that a run starting just as it becomes stale is still stopped.
+    std::mutex m_generationMutex;
+    quint64 m_taskGeneration = 0; // guarded by m_generationMutex: the task holding m_taskOrder
+
+    std::mutex m_liveTasksMutex; // guards m_liveTasks
+    std::condition_variable m_liveTasksDone;
+    int m_liveTasks = 0; // queued or running compute tasks
+};

@@ -1,0 +1,516 @@
+// The mapping node end to end through the built plug-in: registration, a dataset in, the map,
+// legend and titles on screen; the confirmation rule, restored settings, and column changes,
+// restarts and destruction while a computation runs.
+
+#include "charts/AxisGraphicsWidget.h"
+#include "charts/AxisMapping.h"
+#include "charts/ChartXY.h"
+#include "charts/GraphicsViewport.h"
+#include "charts/Legend.h"
+#include "charts/PlotMap.h"
+#include "mapping/MappingNode.h"
+#include "plugin/AbstractNodeFactory.h"
+#include "plugin/Toolkit.h"
+#include "tests/support/TestDatasets.h"
+#include "tests/support/TestPaths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPluginLoader>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace {
+
+// The module carries its own copy of the library's classes. qobject_cast compares meta-object
+// addresses and so does not recognise the module's objects; the class name does, and both copies
+// come from the same sources and build, hence the same layout.
+template <typename T>
+T* moduleCast(QObject* object)
+{
+    if (!object || qstrcmp(object->metaObject()->className(), T::staticMetaObject.className()) != 0)
+        return nullptr;
+    return static_cast<T*>(object);
+}
+
+// A width x height grid with one row per cell: x, y, z = x + 1000 y and z2 = -z.
+Matrix gridDataset(int width, int height)
+{
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows.append({x, y, x + 1000.0 * y, -(x + 1000.0 * y)});
+    return TestDatasets::make({"x", "y", "z", "z2"}, rows);
+}
+
+bool sameColor(QRgb pixel, const QColor& expected)
+{
+    const QColor actual = QColor::fromRgb(pixel);
+    return qAbs(actual.red() - expected.red()) <= 8 && qAbs(actual.green() - expected.green()) <= 8
+           && qAbs(actual.blue() - expected.blue()) <= 8;
+}
+
+} // namespace
+
+class tst_MappingNode : public QObject
+{
+    Q_OBJECT
+private:
+    QPluginLoader m_loader;
+    Toolkit* m_toolkit = nullptr;
+    nodeweft::AbstractNodeFactory* m_factory = nullptr;
+    MappingNode* m_node = nullptr;
+    // Completions and errors come from a pool thread: counted once they reached this thread.
+    int m_completed = 0;
+    QStringList m_errors;
+    std::unique_ptr<QSignalSpy> m_shown;
+    std::unique_ptr<QSignalSpy> m_configurationChanged;
+
+    template <typename W>
+    W* form(const char* name) const
+    {
+        return m_node->widget()->findChild<W*>(QLatin1String(name));
+    }
+
+    // Slots and signals go through the meta-object, so the module's code runs, not this test's
+    // copy of it.
+    void call(const char* slot) { QVERIFY(QMetaObject::invokeMethod(m_node, slot)); }
+    void input(const Matrix& m) { QVERIFY(QMetaObject::invokeMethod(m_node, "input", Q_ARG(Matrix, m))); }
+
+    bool waitForCompletions(int count)
+    {
+        return QTest::qWaitFor([&] { return m_completed >= count; }, 60000);
+    }
+    bool confirmationShown() const
+    {
+        return !form<QLabel>("label_warning")->isHidden() && !form<QPushButton>("button_compute")->isHidden();
+    }
+    bool progressShown() const
+    {
+        return !form<QLabel>("label_progress")->isHidden() && !form<QProgressBar>("progressBar")->isHidden();
+    }
+    // Cells of the shown raster holding this z.
+    int cellsWithZ(double z) const
+    {
+        const Charts::PlotMap* plot = m_node->plot();
+        int count = 0;
+        for (int y = 0; y < plot->gridHeight(); ++y)
+            for (int x = 0; x < plot->gridWidth(); ++x)
+                count += plot->cellAt(plot->minX() + x, plot->minY() + y).z == z ? 1 : 0;
+        return count;
+    }
+    // Where a data point lies in the node's window.
+    QPoint windowPixel(double x, double y) const
+    {
+        Charts::ChartXY* chart = m_node->chart();
+        const QPointF inViewport(Charts::AxisMapping(*chart->existingAxis(Charts::Axis::BOTTOM)->axis()).toPixel(x),
+                                 Charts::AxisMapping(*chart->existingAxis(Charts::Axis::LEFT)->axis()).toPixel(y));
+        auto* view = m_node->widget()->findChild<QGraphicsView*>();
+        const QPoint inView = view->mapFromScene(chart->viewport()->mapToScene(inViewport));
+        return view->viewport()->mapTo(m_node->widget(), inView);
+    }
+    // Whether most of the 5 x 5 pixels around the point have the colour (grid lines may cross).
+    static bool mostlyColored(const QImage& image, QPoint at, const QColor& color)
+    {
+        int matching = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                matching += sameColor(image.pixel(at + QPoint(dx, dy)), color) ? 1 : 0;
+        return matching >= 13;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_loader.setFileName(QDir(TestPaths::pluginDir()).absoluteFilePath(QStringLiteral("libZuvuzerAvaduzo.so")));
+        m_toolkit = qobject_cast<Toolkit*>(m_loader.instance());
+        QVERIFY2(m_toolkit, qPrintable(m_loader.errorString()));
+        m_toolkit->registerNodes();
+        const QVector<nodeweft::FactoryInfo> factories = m_toolkit->nodeFactories();
+        QCOMPARE(factories.size(), 1);
+        const nodeweft::FactoryInfo& info = factories.first();
+        QCOMPARE(info.name, QStringLiteral("MappingNode"));
+        QCOMPARE(info.category, QStringLiteral("Visualizers"));
+        QCOMPARE(info.title, QStringLiteral("Mapping plot"));
+        QCOMPARE(info.description, QStringLiteral("Combine metadata values into 2D raster."));
+        QCOMPARE(info.toolkit, m_toolkit);
+        m_factory = info.factory;
+        QVERIFY(m_factory);
+    }
+
+    void init()
+    {
+        nodeweft::Node* made = m_factory->create();
+        QVERIFY(made);
+        QVERIFY(!made->parent());
+        m_node = moduleCast<MappingNode>(made);
+        QVERIFY2(m_node, made->metaObject()->className());
+        m_completed = 0;
+        m_errors.clear();
+        connect(m_node, SIGNAL(fillingCompleted()), this, SLOT(countCompletion()), Qt::QueuedConnection);
+        connect(m_node, SIGNAL(error(QString)), this, SLOT(recordError(QString)), Qt::QueuedConnection);
+        m_shown = std::make_unique<QSignalSpy>(m_node, SIGNAL(show(QWidget*)));
+        m_configurationChanged = std::make_unique<QSignalSpy>(m_node, SIGNAL(configurationChanged()));
+        m_node->widget()->resize(903, 658);
+    }
+
+    void cleanup()
+    {
+        m_shown.reset();
+        m_configurationChanged.reset();
+        delete m_node;
+        m_node = nullptr;
+        QCOMPARE(m_errors, QStringList());
+    }
+
+    void countCompletion() { ++m_completed; }
+    void recordError(const QString& message) { m_errors.append(message); }
+
+    void formAtConstruction()
+    {
+        QCOMPARE(m_node->metaObject()->method(m_node->metaObject()->methodOffset()).methodSignature(),
+                 QByteArray("fillingCompleted()"));
+        QCOMPARE(m_node->metaObject()->method(m_node->metaObject()->methodCount() - 1).methodSignature(),
+                 QByteArray("onFillingCompleted()"));
+        QCOMPARE(m_node->metaObject()->methodCount() - m_node->metaObject()->methodOffset(), 16);
+        QVERIFY(!confirmationShown());
+        QVERIFY(progressShown());
+        QVERIFY(form<QLabel>("label_warning")->wordWrap());
+        QCOMPARE(form<QDoubleSpinBox>("spinBox_xScale")->decimals(), 4);
+        QCOMPARE(form<QDoubleSpinBox>("spinBox_yScale")->minimum(), 0.0001);
+        QCOMPARE(form<QDoubleSpinBox>("spinBox_yScale")->maximum(), 1000.0);
+        QCOMPARE(form<QWidget>("widget")->maximumWidth(), 420);
+        QCOMPARE(m_node->chart()->plots().size() >= 1, true);
+        QVERIFY(m_node->chart()->plots().contains(m_node->plot()));
+
+        const QVector<NodeDescription> descriptions = m_node->descriptions();
+        QCOMPARE(descriptions.size(), 1);
+        QCOMPARE(descriptions.first().inputs, QVector<QString>{QStringLiteral("1input(Matrix)")});
+        QStringList keys;
+        for (const QVariantMap& property : descriptions.first().properties)
+            keys << property.value("name").toString();
+        QCOMPARE(keys, QStringList({"title", "xAxis", "yAxis", "zAxis", "xScale", "yScale", "smooth"}));
+        QCOMPARE(descriptions.first().properties.first().value("value").toString(), QStringLiteral("Mapping"));
+        QCOMPARE(descriptions.first().properties.last().value("value").toString(), QStringLiteral("false"));
+    }
+
+    void datasetBecomesAMap()
+    {
+        // Three columns of two rows; (2, 1) stays empty.
+        const Matrix dataset = TestDatasets::make(
+            {"x", "y", "z"}, {{0, 0, "red"}, {1, 0, "blue"}, {2, 0, "green"}, {0, 1, "blue"}, {1, 1, "red"}});
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        call("computationStarted");
+        input(dataset);
+        QCOMPARE(m_shown->count(), 1);
+        QCOMPARE(m_shown->first().first().value<QWidget*>(), m_node->widget());
+        QCOMPARE(m_configurationChanged->count(), 1);
+        QVERIFY(waitForCompletions(1));
+        QVERIFY(!progressShown());
+        QVERIFY(!confirmationShown());
+
+        Charts::ChartXY* chart = m_node->chart();
+        QCOMPARE(chart->title(), QStringLiteral("Mapping"));
+        QCOMPARE(chart->existingAxis(Charts::Axis::BOTTOM)->title(), QStringLiteral("x"));
+        QCOMPARE(chart->existingAxis(Charts::Axis::LEFT)->title(), QStringLiteral("y"));
+        QCOMPARE(chart->legends(Charts::Axis::RIGHT).size(), 1);
+        QCOMPARE(chart->legends(Charts::Axis::RIGHT).first()->title(), QStringLiteral("z"));
+        QCOMPARE(chart->legends(Charts::Axis::RIGHT).first()->entries().size(), 5);
+        QCOMPARE(m_node->widget()->windowTitle(), QStringLiteral("Mapping"));
+        QCOMPARE(form<QComboBox>("comboBox_xValues")->currentText(), QStringLiteral("x"));
+        QCOMPARE(form<QComboBox>("comboBox_zValues")->currentText(), QStringLiteral("z"));
+        QVERIFY(QTest::qWaitFor([&] { return form<QProgressBar>("progressBar")->value() == 100; }, 10000));
+
+        m_node->widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_node->widget()));
+        QCoreApplication::processEvents();
+        m_node->widget()->grab(); // lays the chart out for the window's size
+        const QImage image = m_node->widget()->grab().toImage();
+        struct Expected
+        {
+            double x, y;
+            QColor color;
+        };
+        const Expected cells[] = {{0, 0, QColor(255, 0, 0)},   {1, 0, QColor(0, 0, 255)}, {2, 0, QColor(5, 217, 5)},
+                                  {0, 1, QColor(0, 0, 255)},   {1, 1, QColor(255, 0, 0)}};
+        for (const Expected& cell : cells) {
+            const QPoint at = windowPixel(cell.x, cell.y);
+            QVERIFY2(mostlyColored(image, at, cell.color),
+                     qPrintable(QStringLiteral("cell (%1, %2) at pixel (%3, %4)").arg(cell.x).arg(cell.y).arg(at.x()).arg(at.y())));
+        }
+        const QPoint empty = windowPixel(2, 1);
+        for (const Expected& cell : cells)
+            QVERIFY(!mostlyColored(image, empty, cell.color));
+    }
+
+    // The zAxis column is left at "z" (restored), x and y as given.
+    void confirmationRule_data()
+    {
+        QTest::addColumn<QVector<QString>>("columns");
+        QTest::addColumn<QVector<QVector<QVariant>>>("rows");
+        QTest::addColumn<bool>("asks");
+
+        const QVector<QString> xyz{"x", "y", "z"};
+        QTest::newRow("integral coordinates") << xyz << QVector<QVector<QVariant>>{{0, 0, 1}, {3, 2, 2}} << false;
+        QTest::newRow("integral texts") << xyz << QVector<QVector<QVariant>>{{"4", "1", 1}, {"5", "1", 2}} << false;
+        QTest::newRow("1.5 in the first row of X") << xyz << QVector<QVector<QVariant>>{{1.5, 0, 1}, {3, 2, 2}} << true;
+        QTest::newRow("empty Y cell") << xyz << QVector<QVector<QVariant>>{{1, QVariant(), 1}} << true;
+        QTest::newRow("no x and y columns: all fall back to the first")
+            << QVector<QString>{"a", "b"} << QVector<QVector<QVariant>>{{1, 2}} << true;
+        QTest::newRow("no metadata column at all") << QVector<QString>{} << QVector<QVector<QVariant>>{{}, {}} << true;
+        QTest::newRow("two far corners: 10^8 cells from 2 rows")
+            << xyz << QVector<QVector<QVariant>>{{0, 0, 1}, {10000, 9999, 2}} << true;
+        QTest::newRow("a 5000 x 5001 raster from 2 rows: 25,005,000 cells")
+            << xyz << QVector<QVector<QVariant>>{{0, 0, 1}, {4999, 5000, 2}} << true;
+
+        // Integral in the first 1000 rows, not after them: computed at once.
+        QVector<QVector<QVariant>> late;
+        for (int i = 0; i < 1000; ++i)
+            late.append({i % 10, i / 10, 1});
+        late.append({0.5, 0.5, 1});
+        QTest::newRow("non-integral after 1000 rows") << xyz << late << false;
+    }
+
+    void confirmationRule()
+    {
+        QFETCH(QVector<QString>, columns);
+        QFETCH(QVector<QVector<QVariant>>, rows);
+        QFETCH(bool, asks);
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        call("computationStarted");
+        input(TestDatasets::make(columns, rows));
+        QCOMPARE(m_shown->count(), 1);
+        QCOMPARE(confirmationShown(), asks);
+        if (asks) {
+            QCOMPARE(m_completed, 0);
+            // Nothing was started: no task can complete now.
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QCOMPARE(m_completed, 0);
+        } else {
+            QVERIFY(waitForCompletions(1));
+        }
+    }
+
+    void sameColumnTwiceDrawsTheDiagonalAnyway()
+    {
+        call("computationStarted");
+        m_node->valueChanged(QStringLiteral("yAxis"), QStringLiteral("x"));
+        input(TestDatasets::make({"x", "z"}, {{0, 1.0}, {1, 2.0}, {2, 3.0}, {3, 4.0}}));
+        QVERIFY(confirmationShown());
+        QCOMPARE(m_completed, 0);
+        QTest::mouseClick(form<QPushButton>("button_compute"), Qt::LeftButton);
+        QVERIFY(!confirmationShown());
+        QVERIFY(waitForCompletions(1));
+        const Charts::PlotMap* plot = m_node->plot();
+        QCOMPARE(plot->gridWidth(), 4);
+        QCOMPARE(plot->gridHeight(), 4);
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 4; ++y)
+                QCOMPARE(plot->contains(x, y), x == y);
+        QCOMPARE(m_node->chart()->existingAxis(Charts::Axis::LEFT)->title(), QStringLiteral("x"));
+    }
+
+    void rowThreshold_data()
+    {
+        QTest::addColumn<quint64>("rows");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("25,000,000 rows") << quint64(25000000) << false;
+        QTest::newRow("25,000,001 rows") << quint64(25000001) << true;
+    }
+
+    // Only the decision, on a node of this test's own build: computing 25,000,000 rows is not
+    // what is tested here. The node is not running, so input() stores the dataset and stops.
+    void rowThreshold()
+    {
+        QFETCH(quint64, rows);
+        QFETCH(bool, asks);
+        MappingNode node;
+        QSignalSpy shown(&node, &MappingNode::show);
+        Matrix dataset = Matrix::create(rows, 0);
+        std::vector<QVariant> x(1000);
+        std::vector<QVariant> y(1000);
+        for (int i = 0; i < 1000; ++i) {
+            x[static_cast<size_t>(i)] = i % 40;
+            y[static_cast<size_t>(i)] = i / 40;
+        }
+        dataset.metadata().setColumn(QStringLiteral("x"), std::move(x));
+        dataset.metadata().setColumn(QStringLiteral("y"), std::move(y));
+        node.input(dataset);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(node.settingsNeedConfirmation(), asks);
+    }
+
+    void sameDatasetTwice()
+    {
+        const Matrix dataset = gridDataset(3, 3);
+        call("computationStarted");
+        input(dataset);
+        QVERIFY(waitForCompletions(1));
+        // The completion's final progress ended the run: the host starts the next one.
+        call("computationStarted");
+        input(dataset);
+        QCOMPARE(m_configurationChanged->count(), 1);
+        QCOMPARE(m_shown->count(), 2);
+        QVERIFY(waitForCompletions(2));
+    }
+
+    void withoutADatasetNothingHappens()
+    {
+        call("computationStarted");
+        call("runProcedure");
+        call("checkSettings");
+        call("redraw");
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_shown->count(), 0);
+        QCOMPARE(m_completed, 0);
+    }
+
+    void xScaleRescalesTheShownMap()
+    {
+        call("computationStarted");
+        input(gridDataset(4, 3));
+        QVERIFY(waitForCompletions(1));
+        QCOMPARE(m_node->plot()->maxX(), 3.0);
+        form<QDoubleSpinBox>("spinBox_xScale")->setValue(2.5);
+        QCOMPARE(m_node->plot()->maxX(), 7.5);
+        QCOMPARE(m_node->plot()->maxY(), 2.0);
+        QCOMPARE(m_node->plot()->gridWidth(), 4);
+        QVERIFY(!progressShown());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_completed, 1);
+        QCOMPARE(m_node->descriptions().first().properties.at(4).value("value").toString(), QStringLiteral("2.5"));
+    }
+
+    void restoredSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("described"); // the record's value afterwards
+        QTest::addColumn<bool>("emitsChange");   // false when the previous value was null
+
+        QTest::newRow("smooth true") << "smooth" << QVariant("true") << "true" << true;
+        QTest::newRow("smooth false") << "smooth" << QVariant("false") << "false" << true;
+        QTest::newRow("xScale") << "xScale" << QVariant("0.125") << "0.125" << true;
+        QTest::newRow("yScale") << "yScale" << QVariant("12") << "12" << true;
+        QTest::newRow("title") << "title" << QVariant("Quartz") << "Quartz" << true;
+        QTest::newRow("xAxis") << "xAxis" << QVariant("east") << "east" << true;
+        QTest::newRow("zAxis, null before") << "zAxis" << QVariant("phase") << "phase" << false;
+        QTest::newRow("unknown key") << "colour" << QVariant("red") << QString() << false;
+    }
+
+    void restoredSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, described);
+        QFETCH(bool, emitsChange);
+        QSignalSpy changes(m_node, SIGNAL(valuesChanged(QString, QVariant, QVariant)));
+        if (key == "smooth" && value.toString() == "false")
+            m_node->valueChanged(key, QVariant("true"));
+        changes.clear();
+        m_node->valueChanged(key, value);
+        QCOMPARE(changes.count(), emitsChange ? 1 : 0);
+        if (emitsChange) {
+            QCOMPARE(changes.first().at(0).toString(), key);
+            QCOMPARE(changes.first().at(2), value);
+        }
+        QString found;
+        const QVector<NodeDescription> descriptions = m_node->descriptions();
+        for (const QVariantMap& property : descriptions.first().properties) {
+            if (property.value("name") == key)
+                found = property.value("value").toString();
+        }
+        QCOMPARE(found, described);
+
+        if (key == "smooth")
+            QCOMPARE(m_node->plot()->smooth(), value.toBool());
+        if (key == "xScale")
+            QCOMPARE(form<QDoubleSpinBox>("spinBox_xScale")->value(), 0.125);
+        if (key == "yScale")
+            QCOMPARE(form<QDoubleSpinBox>("spinBox_yScale")->value(), 12.0);
+        if (key.endsWith("Scale")) // shown, not applied before the next computation
+            QCOMPARE(m_node->plot()->xScale() * m_node->plot()->yScale(), 1.0);
+        if (key == "title") {
+            QCOMPARE(m_node->widget()->windowTitle(), QStringLiteral("Quartz"));
+            QCOMPARE(m_node->chart()->title(), QStringLiteral("Quartz"));
+            QCOMPARE(form<QLineEdit>("lineEdit_title")->text(), QStringLiteral("Quartz"));
+        }
+    }
+
+    void titleTypedInTheForm()
+    {
+        QTest::keyClicks(form<QLineEdit>("lineEdit_title"), "Map");
+        QCOMPARE(m_node->chart()->title(), QStringLiteral("Map"));
+        QCOMPARE(m_node->widget()->windowTitle(), QStringLiteral("Map"));
+        QCOMPARE(m_configurationChanged->count(), 3);
+        QCOMPARE(m_node->descriptions().first().properties.first().value("value").toString(), QStringLiteral("Map"));
+    }
+
+    // Every change stops the running computation and starts the next; only the last one shows.
+    void thousandColumnChanges()
+    {
+        call("computationStarted");
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        input(gridDataset(200, 200));
+        auto* colour = form<QComboBox>("comboBox_zValues");
+        const int z = colour->findText(QStringLiteral("z"));
+        const int z2 = colour->findText(QStringLiteral("z2"));
+        for (int i = 0; i < 1000; ++i)
+            colour->setCurrentIndex(i % 2 == 0 ? z2 : z);
+        // The last change chose z.
+        QVERIFY(QTest::qWaitFor([&] { return !progressShown(); }, 120000));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!progressShown());
+        QCOMPARE(form<QProgressBar>("progressBar")->value(), 100);
+        QCOMPARE(m_node->chart()->legends(Charts::Axis::RIGHT).size(), 1);
+        QCOMPARE(m_node->plot()->gridWidth(), 200);
+        QCOMPARE(m_node->plot()->gridHeight(), 200);
+        int matching = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                matching += m_node->plot()->cellAt(x, y).z == x + 1000.0 * y ? 1 : 0;
+        QCOMPARE(matching, 200 * 200);
+    }
+
+    void destroyedWhileComputing_data()
+    {
+        QTest::addColumn<int>("progressReports"); // how many reports to wait for before deleting
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after the first report of the run") << 2;
+    }
+
+    // Clean under the sanitizers: the node joins its compute task before it goes.
+    void destroyedWhileComputing()
+    {
+        QFETCH(int, progressReports);
+        const Matrix dataset = gridDataset(400, 400);
+        for (int round = 0; round < 5; ++round) {
+            QSignalSpy progress(m_node, SIGNAL(progressChanged(double)));
+            call("computationStarted");
+            input(dataset);
+            QVERIFY(QTest::qWaitFor([&] { return progress.count() >= progressReports; }, 30000));
+            delete m_node;
+            m_node = nullptr;
+            init();
+        }
+    }
+};
+
+QTEST_MAIN(tst_MappingNode)
+#include "tst_MappingNode.moc"
