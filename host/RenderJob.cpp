@@ -17,7 +17,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGraphicsView>
-#include <QMetaMethod>
 #include <QTextStream>
 #include <QWidget>
 
@@ -48,8 +47,7 @@ QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, con
     if (!container)
         return QStringLiteral("the node's window has no chart surface");
     auto* surface = container->findChild<QGraphicsView*>();
-    const int method = container->metaObject()->indexOfMethod("exportTo(QString)");
-    if (!surface || method < 0)
+    if (!surface || container->metaObject()->indexOfMethod("exportTo(QString,QString*)") < 0)
         return QStringLiteral("the chart surface offers no export");
 
     // Only the chart goes into the file: the settings panel beside it is hidden, so the
@@ -65,16 +63,13 @@ QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, con
         settle();
     }
 
-    bool written = true;
-    const QMetaMethod exportTo = container->metaObject()->method(method);
-    const bool invoked = exportTo.returnType() == QMetaType::Bool
-        ? exportTo.invoke(container, Qt::DirectConnection, Q_RETURN_ARG(bool, written), Q_ARG(QString, fileName))
-        : exportTo.invoke(container, Qt::DirectConnection, Q_ARG(QString, fileName));
-    if (!invoked)
+    bool written = false;
+    QString message;
+    if (!QMetaObject::invokeMethod(container, "exportTo", Qt::DirectConnection, Q_RETURN_ARG(bool, written),
+                                   Q_ARG(QString, fileName), Q_ARG(QString*, &message)))
         return QStringLiteral("the chart surface's export could not be called");
-    const QFileInfo info(fileName);
-    if (!written || !info.exists() || info.size() == 0)
-        return QStringLiteral("the file could not be written");
+    if (!written)
+        return message.isEmpty() ? QStringLiteral("the export failed") : message;
     return QString();
 }
 
