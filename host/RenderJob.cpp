@@ -31,6 +31,15 @@ QString seconds(const QElapsedTimer& timer)
     return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3) + QStringLiteral(" s");
 }
 
+// The offscreen platform warns about every shown window; the batch job shows one on purpose.
+QtMessageHandler previousHandler = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    previousHandler(type, context, message);
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i)
@@ -56,7 +65,9 @@ QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, con
         panel->hide();
     nodeWidget->setAttribute(Qt::WA_DontShowOnScreen);
     nodeWidget->resize(size);
+    previousHandler = qInstallMessageHandler(quietOffscreen);
     nodeWidget->show();
+    qInstallMessageHandler(previousHandler);
     settle();
     for (int attempt = 0; attempt < 3 && surface->size() != size; ++attempt) {
         nodeWidget->resize(nodeWidget->size() + size - surface->size());
@@ -179,7 +190,7 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     session.map(dataset);
     if (session.awaitingConfirmation()) {
         if (!m_options.force) {
-            return fail(HostOptions::MapProblem, QStringLiteral("%1 (use --force to compute anyway)")
+            return fail(HostOptions::MapProblem, QStringLiteral("the node asks for confirmation: %1 (use --force to compute anyway)")
                                                      .arg(session.confirmationText().simplified()));
         }
         session.confirm();
