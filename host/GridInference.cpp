@@ -24,6 +24,7 @@ constexpr int maxCandidates = 8;
 struct Fit
 {
     bool ok = false;
+    bool fromJitter = false; // the guess came from the gaps above a jump
     double origin = 0.0;
     double step = 0.0;
     qint64 roughDistinct = 0;
@@ -83,12 +84,12 @@ Fit fitLattice(const std::vector<double>& distinct, double guess)
 // Step guesses: the median gap (positions without jitter, or one row per position), and for each
 // large jump in the sorted gaps the median of the gaps above it, when there are at least as many
 // below (jittered rows, several per position: the gaps inside a position outnumber the steps).
-std::vector<double> stepGuesses(const std::vector<double>& distinct)
+std::vector<std::pair<double, bool>> stepGuesses(const std::vector<double>& distinct)
 {
     std::vector<double> gaps(distinct.size() - 1);
     for (size_t i = 1; i < distinct.size(); ++i)
         gaps[i - 1] = distinct[i] - distinct[i - 1];
-    std::vector<double> guesses{median(gaps)};
+    std::vector<std::pair<double, bool>> guesses{{median(gaps), false}};
 
     std::sort(gaps.begin(), gaps.end());
     std::vector<std::pair<double, size_t>> jumps; // ratio, first gap above
@@ -101,7 +102,7 @@ std::vector<double> stepGuesses(const std::vector<double>& distinct)
     if (jumps.size() > size_t(maxCandidates))
         jumps.resize(size_t(maxCandidates));
     for (const auto& jump : jumps)
-        guesses.push_back(gaps[jump.second + (gaps.size() - jump.second) / 2]);
+        guesses.emplace_back(gaps[jump.second + (gaps.size() - jump.second) / 2], true);
     return guesses;
 }
 
@@ -133,17 +134,26 @@ GridInference::Axis GridInference::fit(const std::vector<double>& values)
         return axis;
     }
 
-    // Among the grids that hold every value, the one that snaps most of them closely wins; a
+    // A grid read through the jitter wins when it snaps at least half of the positions closely:
+    // jitter that comes in fixed increments also fits a fine grid perfectly, but that grid has
+    // most of its positions empty. Otherwise the grid that snaps most values closely wins; a
     // finer grid that fits as well is a subdivision of the true one, so ties go to the coarser.
     Fit best;
-    for (double guess : stepGuesses(distinct)) {
-        const Fit fit = fitLattice(distinct, guess);
+    Fit bestJitter;
+    for (const auto& guess : stepGuesses(distinct)) {
+        Fit fit = fitLattice(distinct, guess.first);
         if (!fit.ok)
             continue;
+        fit.fromJitter = guess.second;
+        if (fit.fromJitter && 2 * fit.roughDistinct <= qint64(distinct.size())
+            && (!bestJitter.ok || fit.step > bestJitter.step))
+            bestJitter = fit;
         if (!best.ok || fit.roughDistinct < best.roughDistinct
             || (fit.roughDistinct == best.roughDistinct && fit.step > best.step))
             best = fit;
     }
+    if (bestJitter.ok)
+        best = bestJitter;
     if (!best.ok) {
         throw CommonException(
             QStringLiteral("the positions do not lie on a regular grid (no step puts every value within "

@@ -100,6 +100,17 @@ private slots:
         }
         QTest::newRow("jittered, one position missing") << values << indices << 1.25 << 0.0 << qint64(0);
 
+        // Jitter in fixed increments (here a 25th of the step) also fits a grid 25 times
+        // finer; that grid would leave most of its positions empty.
+        Grid quantised;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                quantised.values.push_back(1.25 * (x + 0.04 * ((x * 7 + y * 3) % 5 - 2)));
+                quantised.indices.push_back(x);
+            }
+        }
+        QTest::newRow("jitter in fixed increments") << quantised.values << quantised.indices << 1.25 << 0.0 << qint64(0);
+
         Grid duplicated = raster(8, 1, 2.0, 0.5, 0.0);
         duplicated.values.push_back(3.0);
         duplicated.indices.push_back(2);
