@@ -258,6 +258,14 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
 void HostWindow::onLoadFailed(const QString& fileName, const QString& message)
 {
     statusBar()->showMessage(QStringLiteral("Cannot open %1").arg(fileName), 10000);
+    // A recent file that is gone leaves the list; one that failed to parse stays to be retried.
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (!QFileInfo::exists(path) && recentFiles().contains(path)) {
+        QStringList files = recentFiles();
+        files.removeAll(path);
+        QSettings().setValue(recentFilesKey, files);
+        rebuildRecentMenu();
+    }
     updateActions();
     showError(QStringLiteral("Cannot open dataset"), message);
     emit loadFailed(message);
