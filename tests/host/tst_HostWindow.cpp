@@ -125,16 +125,17 @@ private slots:
         QVERIFY(openAndMap(example()));
         auto* colour = nodeChild<QComboBox>("comboBox_zValues");
         QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("intensity")); }));
-        const QImage intensity = mapImage();
         const QString file = m_dir.filePath(QStringLiteral("settings.json"));
         QVERIFY(m_window->saveSettings(file));
 
         QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("temperature")); }));
-        QVERIFY(mapImage() != intensity);
+        QVERIFY(!MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2).isEmpty());
         QVERIFY(waitForMap([this, file] { QVERIFY(m_window->loadSettings(file)); }));
         QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("intensity"));
         QCOMPARE(colour->currentText(), QStringLiteral("intensity"));
-        QCOMPARE(mapImage(), intensity);
+        // The same map as before; compared by its cells, since the status bar may move it.
+        const QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
         // The next start restores the last settings before any dataset arrives.
         m_window->close();
