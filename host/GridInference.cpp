@@ -209,6 +209,14 @@ std::vector<double> GridInference::readColumn(const Matrix& matrix, const QStrin
 QVector<GridInference::Axis> GridInference::apply(const Matrix& matrix, const QString& xColumn,
                                                   const QString& yColumn)
 {
+    const QVector<Axis> axes = fitColumns(matrix, xColumn, yColumn);
+    addIndexColumns(matrix, axes);
+    return axes;
+}
+
+QVector<GridInference::Axis> GridInference::fitColumns(const Matrix& matrix, const QString& xColumn,
+                                                       const QString& yColumn)
+{
     QVector<Axis> axes;
     for (const QString& column : {xColumn, yColumn}) {
         const std::vector<double> values = readColumn(matrix, column);
@@ -222,15 +230,18 @@ QVector<GridInference::Axis> GridInference::apply(const Matrix& matrix, const QS
         axis.indexColumn = indexColumnName(column);
         axes.append(std::move(axis));
     }
-    // Both fits succeeded: only now is the dataset changed.
-    for (Axis& axis : axes) {
+    return axes;
+}
+
+void GridInference::addIndexColumns(const Matrix& matrix, const QVector<Axis>& axes)
+{
+    for (const Axis& axis : axes) {
         MetadataTableColumn cells;
         cells.reserve(qint64(axis.indices.size()));
         for (qint64 index : axis.indices)
             cells.appendInteger(index);
         matrix.metadata().setColumn(axis.indexColumn, std::move(cells));
     }
-    return axes;
 }
 
 QString GridInference::summary(const Axis& axis)

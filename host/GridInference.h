@@ -33,6 +33,10 @@ public:
     // (replacing earlier ones). Throws CommonException naming the column and the row for a
     // missing or non-numeric cell; the dataset is unchanged when anything fails.
     static QVector<Axis> apply(const Matrix& matrix, const QString& xColumn, const QString& yColumn);
+    // The two halves of apply(): fitting only reads the dataset (any thread); adding the columns
+    // changes the metadata model (its owner's thread).
+    static QVector<Axis> fitColumns(const Matrix& matrix, const QString& xColumn, const QString& yColumn);
+    static void addIndexColumns(const Matrix& matrix, const QVector<Axis>& axes);
 
     // "x: step 1.25 from 0.5, 40 positions; 3 of 1200 rows snapped with an error above 10 % of the step"
     static QString summary(const Axis& axis);

@@ -77,6 +77,8 @@ HostWindow::HostWindow(const QString& pluginPath, QWidget* parent) : QMainWindow
 
 HostWindow::~HostWindow()
 {
+    if (m_gridWorker.joinable())
+        m_gridWorker.join();
     m_metadataView->setModel(nullptr);
     // The node goes first: it owns the widget shown in the map tab.
     m_session.reset();
@@ -198,11 +200,11 @@ void HostWindow::updateActions()
     const bool mapping = m_session && m_session->isMapping();
     m_saveSettingsAction->setEnabled(m_session != nullptr);
     m_loadSettingsAction->setEnabled(m_session != nullptr);
-    m_inferGridAction->setEnabled(m_session && !m_dataset.isNull());
+    m_inferGridAction->setEnabled(m_session && !m_dataset.isNull() && !m_gridWorker.joinable());
     m_stopAction->setEnabled(mapping);
     m_addSequenceButton->setEnabled(!m_dataset.isNull());
     m_cancelButton->setVisible(loading);
-    m_progress->setVisible(loading || mapping);
+    m_progress->setVisible(loading || mapping || m_gridWorker.joinable());
 }
 
 void HostWindow::openDataset(const QString& fileName)
@@ -246,7 +248,9 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
     m_progress->setValue(0);
     if (m_session) {
         // A grid that cannot be inferred was reported; the node then maps the columns as they are.
-        if (!m_inferGridOnLoad || !inferGrid())
+        if (m_inferGridOnLoad && inferGrid())
+            m_mapIfGridFails = true;
+        else
             m_session->map(dataset);
         if (m_session->awaitingConfirmation())
             statusBar()->showMessage(QStringLiteral("The node asks for confirmation before mapping (see the map tab)."));
@@ -358,26 +362,71 @@ void HostWindow::applyValues(const SettingsFile::Values& values)
 
 bool HostWindow::inferGrid()
 {
-    if (!m_session || m_dataset.isNull())
+    if (!m_session || m_dataset.isNull() || m_gridWorker.joinable())
         return false;
     const QString x = m_session->value(QStringLiteral("xAxis")).toString();
     const QString y = m_session->value(QStringLiteral("yAxis")).toString();
+    m_gridDataset = m_dataset;
+    m_mapIfGridFails = false;
+    statusBar()->showMessage(QStringLiteral("Inferring the grid of '%1' and '%2'...").arg(x, y));
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_inferGridAction->setEnabled(false);
+    const Matrix dataset = m_dataset;
+    m_gridWorker = std::thread([this, dataset, x, y] {
+        QVector<GridInference::Axis> axes;
+        QString error;
+        try {
+            axes = GridInference::fitColumns(dataset, x, y);
+        } catch (const CommonException& e) {
+            error = e.message();
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("not enough memory to infer the grid");
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_gridMutex);
+            m_gridAxes = std::move(axes);
+            m_gridError = error;
+        }
+        QMetaObject::invokeMethod(this, "onGridFitted", Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void HostWindow::onGridFitted()
+{
+    if (m_gridWorker.joinable())
+        m_gridWorker.join();
     QVector<GridInference::Axis> axes;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        axes = GridInference::apply(m_dataset, x, y);
-    } catch (const CommonException& e) {
-        QApplication::restoreOverrideCursor();
-        showError(QStringLiteral("Cannot infer the grid"), e.message());
-        return false;
+    QString error;
+    {
+        std::lock_guard<std::mutex> lock(m_gridMutex);
+        axes.swap(m_gridAxes);
+        error = m_gridError;
     }
-    QApplication::restoreOverrideCursor();
+    const Matrix dataset = m_gridDataset;
+    m_gridDataset = Matrix();
+    m_progress->setRange(0, 100);
+    updateActions();
+    // A dataset opened meanwhile is not the one that was fitted: the result is dropped.
+    if (dataset != m_dataset || !m_session)
+        return;
+    if (!error.isEmpty()) {
+        statusBar()->showMessage(QStringLiteral("No grid: %1").arg(error));
+        if (m_mapIfGridFails)
+            m_session->map(m_dataset); // the node maps the columns as they are, or asks
+        showError(QStringLiteral("Cannot infer the grid"), error);
+        emit gridInferred(false, error);
+        return;
+    }
+    GridInference::addIndexColumns(m_dataset, axes);
     m_session->setValue(QStringLiteral("xAxis"), axes[0].indexColumn);
     m_session->setValue(QStringLiteral("yAxis"), axes[1].indexColumn);
     m_session->map(m_dataset);
-    statusBar()->showMessage(GridInference::summary(axes[0]) + QStringLiteral("; ") + GridInference::summary(axes[1]));
+    const QString summary = GridInference::summary(axes[0]) + QStringLiteral("; ") + GridInference::summary(axes[1]);
+    statusBar()->showMessage(summary);
     updateActions();
-    return true;
+    emit gridInferred(true, summary);
 }
 
 bool HostWindow::addSequenceColumn()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Matrix.h"
+#include "host/GridInference.h"
 #include "host/SettingsFile.h"
 #include "host/ToolkitLoader.h"
 #include "plugin/DIContainer.h"
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class DatasetLoader;
 class IconFontService;
@@ -69,7 +72,9 @@ public slots:
     // Both report failures through the error presenter and return false.
     bool saveSettings(const QString& fileName);
     bool loadSettings(const QString& fileName);
-    // Adds "<x> index" and "<y> index" columns from the node's X and Y columns and maps them.
+    // Starts adding "<x> index" and "<y> index" columns from the node's X and Y columns on a
+    // worker thread; gridInferred() follows, and the node maps the new columns. False when
+    // there is nothing to do or an inference is running.
     bool inferGrid();
     void stopMapping();
 
@@ -77,6 +82,8 @@ signals:
     void datasetLoaded(const QString& fileName);
     void loadFailed(const QString& message);
     void mapReady();
+    // The grid inference ended: ok, or the message shown to the user.
+    void gridInferred(bool ok, const QString& message);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -91,6 +98,7 @@ private slots:
     void onMapProgress(double progress);
     void onMapReady();
     void onNodeError(const QString& message);
+    void onGridFitted();
     bool askSequence(qint64 rows, QString* name, QVector<QVariant>* cells);
 
 private:
@@ -129,4 +137,12 @@ private:
     ErrorPresenter m_presentError;
     SequenceProvider m_askSequence;
     bool m_inferGridOnLoad = false;
+
+    // The grid inference's worker and what it hands back under the mutex.
+    std::thread m_gridWorker;
+    std::mutex m_gridMutex; // guards the two below
+    QVector<GridInference::Axis> m_gridAxes;
+    QString m_gridError;
+    Matrix m_gridDataset; // the dataset being fitted; the GUI thread's
+    bool m_mapIfGridFails = false;
 };
