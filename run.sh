@@ -6,13 +6,14 @@
 #   bash run.sh test-asan  the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #   bash run.sh test-tsan  the suite under ThreadSanitizer (clang)
 #   bash run.sh bench      the benchmarks
+#   bash run.sh format-check  fails when a tracked C++ source differs from .clang-format's layout
 set -euo pipefail
 cd "$(dirname "$0")"
 job=${1:-run}
 shift || true
 
 packages=(cmake make g++ clang pkg-config qtbase5-dev libqt5svg5-dev qttools5-dev-tools
-          fonts-font-awesome libcsv-dev libbenchmark-dev poppler-utils xvfb xauth x11-apps)
+          fonts-font-awesome libcsv-dev libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -64,8 +65,13 @@ bench)
         [ -x "$b" ] && "$b" "$@"
     done
     ;;
+format-check)
+    # Lists every file that needs formatting with the places, then fails; formats nothing.
+    git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --style=file --dry-run --Werror
+    echo "format-check: $(git ls-files '*.cpp' '*.h' | wc -l) files follow .clang-format"
+    ;;
 *)
-    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench]" >&2
+    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench|format-check]" >&2
     exit 2
     ;;
 esac

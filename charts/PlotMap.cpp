@@ -327,8 +327,9 @@ MapPoint PlotMap::cellAt(double x, double y) const
 
 void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    // Exports to SVG and PDF draw the cells themselves, so that they stay sharp in viewers;
-    // the image is shared, not copied, and detaches if the computation writes on.
+    // Exports to SVG and PDF draw the cells themselves, so that they stay sharp in viewers.
+    // They take a deep copy: a shared image would leave its reference count, and with it the
+    // choice between writing in place and detaching, to two threads.
     const bool sharpCells = !m_smooth && RasterCellPainter::isVectorDevice(painter);
     QImage cells;
     Extent extent;
@@ -337,7 +338,7 @@ void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
         if (takeDirty())
             m_pixmap = QPixmap::fromImage(m_image);
         if (sharpCells)
-            cells = m_image;
+            cells = m_image.copy();
         extent = extentLocked();
     }
     const Axis* xAxis = this->xAxis();

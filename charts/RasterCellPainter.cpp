@@ -206,10 +206,13 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
     if (inner.isEmpty()) {
         addRuns(area);
     } else {
-        addRuns(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), inner.top() - 1)));
-        addRuns(QRect(QPoint(area.left(), inner.bottom() + 1), QPoint(area.right(), area.bottom())));
-        addRuns(QRect(QPoint(area.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())));
-        addRuns(QRect(QPoint(inner.right() + 1, inner.top()), QPoint(area.right(), inner.bottom())));
+        // Above, below, left and right of the inner block.
+        addRuns(QRect(area.left(), area.top(), area.width(), inner.top() - area.top()));
+        addRuns(QRect(area.left(), inner.bottom() + 1, area.width(),
+                      area.bottom() - inner.bottom()));
+        addRuns(QRect(area.left(), inner.top(), inner.left() - area.left(), inner.height()));
+        addRuns(QRect(inner.right() + 1, inner.top(), area.right() - inner.right(),
+                      inner.height()));
 
         const int factor = upscaleFactor(inner.size());
         QImage block = image.copy(inner);

@@ -1,5 +1,6 @@
 #include "chartui/PaintingSurfaceContainer.h"
 
+#include "chartui/ChartSettings.h"
 #include "chartui/PaintingSurface.h"
 
 #include "charts/Axis.h"
@@ -109,13 +110,9 @@ PaintingSurfaceContainer::PaintingSurfaceContainer(QWidget* parent)
         connect(action, &QAction::triggered, this, handler);
         m_menuBar->addAction(action);
     };
-    addAction("Autoscale", [this] {
-        applyToCharts([](ChartXY* chart) {
-            chart->autoscale({Axis::BOTTOM, Axis::TOP, Axis::LEFT, Axis::RIGHT});
-        });
-    });
-    addAction("Autoscale X", [this] { applyToCharts([](ChartXY* chart) { chart->autoscale(XSides); }); });
-    addAction("Autoscale Y", [this] { applyToCharts([](ChartXY* chart) { chart->autoscale(YSides); }); });
+    addAction("Autoscale", [this] { autoscaleCharts(ChartXY::allPositions()); });
+    addAction("Autoscale X", [this] { autoscaleCharts(XSides); });
+    addAction("Autoscale Y", [this] { autoscaleCharts(YSides); });
     addAction("X+", [this] { zoomCharts(0.8, true); });
     addAction("X-", [this] { zoomCharts(1.2, true); });
     addAction("Y+", [this] { zoomCharts(0.8, false); });
@@ -157,7 +154,11 @@ void PaintingSurfaceContainer::setFileNameProvider(FileNameProvider provider)
 
 void PaintingSurfaceContainer::showChartSettings()
 {
-    applyToCharts([this](ChartXY* chart) { emit chartSettingsRequested(chart); });
+    applyToCharts([this](ChartXY* chart) {
+        emit chartSettingsRequested(chart);
+        // Reports a missing icon service itself: nothing escapes into the event loop.
+        ChartSettings::openFor(chart, m_dependencyInjector, this);
+    });
 }
 
 void PaintingSurfaceContainer::applyToCharts(const std::function<void(ChartXY*)>& action)
@@ -167,6 +168,11 @@ void PaintingSurfaceContainer::applyToCharts(const std::function<void(ChartXY*)>
         if (item->type() == ChartXY::Type)
             action(static_cast<ChartXY*>(item));
     }
+}
+
+void PaintingSurfaceContainer::autoscaleCharts(const QVector<Axis::Position>& sides)
+{
+    applyToCharts([&sides](ChartXY* chart) { chart->autoscale(sides); });
 }
 
 void PaintingSurfaceContainer::zoomCharts(double factor, bool horizontal)
@@ -213,6 +219,8 @@ void PaintingSurfaceContainer::saveImage()
         progress->setModal(true);
         progress->setValue(0);
         progress->show();
+        // Once, so that the dialog shows before the work blocks the event loop.
+        QCoreApplication::processEvents();
         written = exportTo(fileName, &message);
         progress->hide();
     }
@@ -312,12 +320,14 @@ bool PaintingSurfaceContainer::writeSvg(const QString& fileName, QString* errorM
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
         generator.setSize(m_surface->size());
+        generator.setViewBox(QRect(QPoint(0, 0), m_surface->size()));
         // Fonts are sized for the device: at the screen's resolution the text keeps the size
         // that the axes laid themselves out for.
         generator.setResolution(m_surface->logicalDpiX());
         QPainter painter;
         if (!painter.begin(&generator)) {
-            *errorMessage = vectorError(kind, fileName, QStringLiteral("the drawing could not start"));
+            *errorMessage =
+                vectorError(kind, fileName, QStringLiteral("the drawing could not start"));
             return false;
         }
         renderSurface(&painter, QRectF(QPointF(0, 0), QSizeF(m_surface->size())));
@@ -358,7 +368,8 @@ bool PaintingSurfaceContainer::writePdf(const QString& fileName, QString* errorM
                                          QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            *errorMessage = vectorError(kind, fileName, QStringLiteral("the page could not start"));
+            *errorMessage =
+                vectorError(kind, fileName, QStringLiteral("the page could not start"));
             return false;
         }
         // The container at its pixel size would be a stamp in the page's corner at this

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "charts/Axis.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -67,12 +70,14 @@ signals:
 public slots:
     // Stored as given: no ownership, no null test.
     void setDependencyInjector(DIContainer* dependencyInjector);
-    // The "Chart settings" action. The settings dialog is not wired in yet: this only announces
-    // the request through chartSettingsRequested.
+    // The "Chart settings" action: announces the request through chartSettingsRequested, then
+    // runs the chart settings dialog modally with this container's dependency injector. Without
+    // an icon service in the injector the user gets a message instead.
     void showChartSettings();
 
 private:
     void applyToCharts(const std::function<void(Charts::ChartXY*)>& action);
+    void autoscaleCharts(const QVector<Charts::Axis::Position>& sides);
     void zoomCharts(double factor, bool horizontal);
     // "Save": asks for the name, shows the busy dialog while exporting, reports a failure.
     void saveImage();

@@ -25,4 +25,6 @@ private:
     QSharedPointer<Data> m_data;
 };
 
+// A shared handle: relocatable by memcpy, which containers and QVariant use to move it.
+Q_DECLARE_TYPEINFO(MathModel2D, Q_MOVABLE_TYPE);
 Q_DECLARE_METATYPE(MathModel2D)

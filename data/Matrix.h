@@ -35,4 +35,6 @@ private:
     QSharedPointer<MatrixData> m_data;
 };
 
+// A shared handle: relocatable by memcpy, which containers and QVariant use to move it.
+Q_DECLARE_TYPEINFO(Matrix, Q_MOVABLE_TYPE);
 Q_DECLARE_METATYPE(Matrix)

@@ -21,4 +21,6 @@ private:
     QSharedPointer<Data> m_data;
 };
 
+// A shared handle: relocatable by memcpy, which containers and QVariant use to move it.
+Q_DECLARE_TYPEINFO(MatrixHeader, Q_MOVABLE_TYPE);
 Q_DECLARE_METATYPE(MatrixHeader)

@@ -12,4 +12,6 @@ public:
     using QVector<Range>::QVector;
 };
 
+// Relocatable by memcpy, as the QVector it is.
+Q_DECLARE_TYPEINFO(Ranges, Q_MOVABLE_TYPE);
 Q_DECLARE_METATYPE(Ranges)

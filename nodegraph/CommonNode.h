@@ -54,7 +54,9 @@ public:
     // The system clock since the epoch, in ticks of 100 ns.
     static qint64 systemTicks();
 
-public slots:
+    // Overrides of Node's slots, not slots of their own: the host reaches them through Node's
+    // meta-object, and CommonNode adds no methods to it.
+
     // Intermediate reports closer than 50 ms to the last accepted one are dropped; 0.0 and 1.0
     // always pass, so the start and the end of a computation always reach the host.
     void setComputationProgress(double p) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QFont>
 #include <QIcon>
 #include <QObject>
@@ -12,7 +14,7 @@ class QtAwesomeIconPainter;
 // The icon font service: turns a Font Awesome 4.7 code point and a map of drawing options into
 // an icon that its glyph painter paints on demand. The host creates, fills and registers it;
 // widgets fetch it from their dependency container.
-class QtAwesome : public QObject
+class PLATFORM_EXPORT QtAwesome : public QObject
 {
     Q_OBJECT
 public:

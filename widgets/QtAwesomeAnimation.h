@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -11,7 +13,7 @@ class QWidget;
 // Spins a glyph: a timer calls update(), which turns the angle by the step and repaints the
 // widget; a glyph painter given the animation in its options turns its painter by angle()
 // around the glyph's centre (setup()). The animation is a child of its widget.
-class QtAwesomeAnimation : public QObject
+class PLATFORM_EXPORT QtAwesomeAnimation : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QIcon>
 #include <QVariantMap>
 
@@ -9,7 +11,7 @@ class QtAwesome;
 
 // Draws one glyph of the icon font into a rectangle. The host supplies the implementation; the
 // icons made by QtAwesome call it whenever they are painted.
-class QtAwesomeIconPainter
+class PLATFORM_EXPORT QtAwesomeIconPainter
 {
 public:
     virtual ~QtAwesomeIconPainter() = default;

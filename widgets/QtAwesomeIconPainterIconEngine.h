@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QIconEngine>
 #include <QVariantMap>
 
@@ -9,7 +11,7 @@ class QtAwesomeIconPainter;
 // The engine behind QtAwesome's icons: renders the glyph anew through the glyph painter on
 // every request, at any size and in any mode. Owned by its QIcon; the service and the glyph
 // painter are not owned and must outlive it.
-class QtAwesomeIconPainterIconEngine : public QIconEngine
+class PLATFORM_EXPORT QtAwesomeIconPainterIconEngine : public QIconEngine
 {
 public:
     QtAwesomeIconPainterIconEngine(QtAwesome* awesome, QtAwesomeIconPainter* painter,

@@ -3,7 +3,6 @@
 #include "host/icons/GlyphIconPainter.h"
 
 #include "plugin/DIContainer.h"
-#include "plugin/LibraryLoadGuard.h"
 #include "widgets/QtAwesome.h"
 
 #include <QFontDatabase>
@@ -57,9 +56,8 @@ IconFontService::~IconFontService()
 
 QString IconFontService::defaultFontPath()
 {
-    // Asking the plug-in's load guard also links its resources into a program that carries the
-    // plug-in's code statically (the tests), not only into the loaded plug-in.
-    return LibraryLoadGuard::iconFontPath();
+    // The font is a resource of the plug-in: it is there once the plug-in is loaded.
+    return QStringLiteral(":/fonts/fontawesome-4.7.0.ttf");
 }
 
 void IconFontService::registerIn(DIContainer& container) const

@@ -7,6 +7,7 @@
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
 #include "host/icons/IconFontService.h"
+#include "plugin/LibraryLoadGuard.h"
 #include "widgets/QtAwesome.h"
 
 #include <QAbstractItemModelTester>
@@ -19,6 +20,14 @@
 
 using Charts::Axis;
 using Charts::Plot;
+
+
+// The font is a resource of the plug-in's code, which this test links statically instead of
+// loading the module: asking the load guard for the path links that resource in.
+static QString pluginFontPath()
+{
+    return LibraryLoadGuard::iconFontPath();
+}
 
 namespace {
 
@@ -69,7 +78,7 @@ private:
 
 void tst_ChartPlotModel::initTestCase()
 {
-    m_icons = std::make_unique<IconFontService>();
+    m_icons = std::make_unique<IconFontService>(pluginFontPath());
     QVERIFY2(m_icons->isLoaded(), qPrintable(m_icons->errorString()));
 }
 

@@ -11,13 +11,14 @@
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
 #include "host/icons/IconFontService.h"
+#include "plugin/LibraryLoadGuard.h"
 #include "plugin/DIContainer.h"
+#include "tests/support/ModalDriver.h"
 #include "widgets/QtAwesome.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGraphicsLayout>
@@ -28,7 +29,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -37,46 +37,18 @@
 using Charts::Axis;
 using Charts::Plot;
 
+
+// The font is a resource of the plug-in's code, which this test links statically instead of
+// loading the module: asking the load guard for the path links that resource in.
+static QString pluginFontPath()
+{
+    return LibraryLoadGuard::iconFontPath();
+}
+
 namespace {
 
 const QColor Red(255, 0, 0);
 const QColor Warning(0xf5, 0x79, 0x00);
-
-// Acts on the first modal dialog or popup menu that opens while the test is blocked in it (a
-// static dialog function or a menu's exec) and stops watching when it goes out of scope.
-class ModalDriver
-{
-public:
-    explicit ModalDriver(std::function<void(QWidget*)> act)
-        : m_act(std::move(act))
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* widget = QApplication::activePopupWidget();
-            if (!widget)
-                widget = QApplication::activeModalWidget();
-            if (!widget && !m_deadline.hasExpired())
-                return;
-            m_timer.stop();
-            m_handled = widget != nullptr;
-            if (widget) {
-                m_className = widget->metaObject()->className();
-                m_act(widget);
-            }
-        });
-        m_timer.start();
-    }
-
-    bool handled() const { return m_handled; }
-    QString className() const { return m_className; }
-
-private:
-    std::function<void(QWidget*)> m_act;
-    QTimer m_timer;
-    QDeadlineTimer m_deadline{5000};
-    bool m_handled = false;
-    QString m_className;
-};
 
 // What a closed message box said.
 struct Message
@@ -157,7 +129,7 @@ private:
 
 void tst_ChartSettings::initTestCase()
 {
-    m_icons = std::make_unique<IconFontService>();
+    m_icons = std::make_unique<IconFontService>(pluginFontPath());
     QVERIFY2(m_icons->isLoaded(), qPrintable(m_icons->errorString()));
     m_icons->registerIn(m_container);
 }

@@ -1,3 +1,4 @@
+#include "chartui/ChartSettings.h"
 #include "chartui/PaintingSurface.h"
 #include "chartui/PaintingSurfaceContainer.h"
 
@@ -6,7 +7,9 @@
 #include "charts/ChartXY.h"
 #include "charts/GraphicsViewport.h"
 #include "charts/PlotMap.h"
+#include "host/icons/IconFontService.h"
 #include "plugin/DIContainer.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +19,9 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -26,6 +32,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 using Charts::Axis;
 using Charts::AxisMapping;
@@ -118,6 +125,11 @@ bool busyDialogLeft()
     });
 }
 
+QColor largeMapColour(int column, int row)
+{
+    return QColor((column * 37) % 256, (row * 59) % 256, ((column + row) * 17 + 100) % 256);
+}
+
 } // namespace
 
 class tst_PaintingSurfaceContainer : public QObject
@@ -136,13 +148,18 @@ private slots:
     void autoscaleActions();
     void zoomActionsAboutPlottingAreaCentre_data();
     void zoomActionsAboutPlottingAreaCentre();
-    void chartSettingsAnnouncesTheChart();
+    void chartSettingsOpensTheDialog();
+    void chartSettingsWithoutIconServiceTellsTheUser();
 
     void fileFilter_data();
     void fileFilter();
     void pngShowsCellColours();
     void svgRendersLikeTheScreen();
     void pdfShowsContainerFillingThePage();
+    void vectorExportsKeepCellEdgesSharp_data();
+    void vectorExportsKeepCellEdgesSharp();
+    void smoothRasterStaysSmoothInSvg();
+    void exportOfContainerNeverShown();
     void suffixPicksBranchIgnoringCase_data();
     void suffixPicksBranchIgnoringCase();
     void unwritableNameFailsAndLeavesNoFile_data();
@@ -156,6 +173,16 @@ private:
     // view). Cell (c, r) spans c - 0.5 to c + 0.5 and r - 0.5 to r + 0.5.
     QPointF cellPoint(double column, double row) const;
     QString path(const QString& name) const { return m_dir->filePath(name); }
+    // Replaces the map by size x size cells in which every two neighbours differ in colour.
+    void fillLargeMap(int size);
+    // An exported SVG or PDF rasterised over region (surface pixels), zoom pixels for each
+    // surface pixel; toPixel maps a surface point into the picture.
+    struct Raster
+    {
+        QImage image;
+        std::function<QPoint(const QPointF&)> toPixel;
+    };
+    Raster rasterise(const QString& fileName, const QRectF& region, double zoom);
 
     PaintingSurfaceContainer* m_container = nullptr;
     PlotMap* m_map = nullptr;
@@ -362,19 +389,60 @@ void tst_PaintingSurfaceContainer::zoomActionsAboutPlottingAreaCentre()
     const QPair<double, double> expectedY = horizontal ? qMakePair(10.0, 30.0) : zoomedY;
     // The centre is a pixel position, so allow for the axis line not being centred on it to
     // within half a pixel.
-    QVERIFY2(std::abs(x.first - expectedX.first) < 0.2 && std::abs(x.second - expectedX.second) < 0.2,
+    QVERIFY2(std::abs(x.first - expectedX.first) < 0.2
+                 && std::abs(x.second - expectedX.second) < 0.2,
              qPrintable(QString("x %1..%2").arg(x.first).arg(x.second)));
-    QVERIFY2(std::abs(y.first - expectedY.first) < 0.05 && std::abs(y.second - expectedY.second) < 0.05,
+    QVERIFY2(std::abs(y.first - expectedY.first) < 0.05
+                 && std::abs(y.second - expectedY.second) < 0.05,
              qPrintable(QString("y %1..%2").arg(y.first).arg(y.second)));
     QCOMPARE(x.second - x.first, expectedX.second - expectedX.first);
 }
 
-void tst_PaintingSurfaceContainer::chartSettingsAnnouncesTheChart()
+void tst_PaintingSurfaceContainer::chartSettingsOpensTheDialog()
 {
+    IconFontService icons;
+    DIContainer injector;
+    icons.registerIn(injector);
+    m_container->setDependencyInjector(&injector);
+
     QSignalSpy spy(m_container, &PaintingSurfaceContainer::chartSettingsRequested);
-    m_container->toolBarActions().at(7)->trigger();
+    QWidget* parent = nullptr;
+    {
+        ModalDriver driver([&parent](QWidget* widget) {
+            auto* dialog = qobject_cast<ChartSettings*>(widget);
+            QVERIFY(dialog);
+            parent = dialog->parentWidget();
+            dialog->reject();
+        });
+        m_container->toolBarActions().at(7)->trigger();
+        QVERIFY(driver.handled());
+    }
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<ChartXY*>(), m_container->chart());
+    QCOMPARE(parent, m_container);
+    // Every activation makes a new dialog; a closed one is released.
+    QVERIFY(m_container->findChildren<ChartSettings*>().isEmpty());
+}
+
+void tst_PaintingSurfaceContainer::chartSettingsWithoutIconServiceTellsTheUser()
+{
+    // The default container holds no icon service.
+    QCOMPARE(m_container->dependencyInjector(), defaultContainer());
+    QString text;
+    {
+        ModalDriver driver([&text](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box);
+            text = box->text();
+            box->done(QMessageBox::Ok);
+        });
+        m_container->toolBarActions().at(7)->trigger();
+        QVERIFY(driver.handled());
+    }
+    QVERIFY2(text.contains("QtAwesome"), qPrintable(text));
+    QVERIFY(m_container->findChildren<ChartSettings*>().isEmpty());
+    // The chart stays usable.
+    m_container->toolBarActions().at(0)->trigger();
 }
 
 void tst_PaintingSurfaceContainer::fileFilter_data()
@@ -484,6 +552,195 @@ void tst_PaintingSurfaceContainer::pdfShowsContainerFillingThePage()
     QVERIFY(white < band.width() * band.height() / 2);
 }
 
+void tst_PaintingSurfaceContainer::fillLargeMap(int size)
+{
+    m_map->clearData();
+    m_map->setRange(0, size - 1, 0, size - 1);
+    m_map->setGridSize(size, size);
+    for (int column = 0; column < size; ++column) {
+        for (int row = 0; row < size; ++row)
+            m_map->setCell(column, row,
+                           MapPoint{double(column), double(row), 0.0, largeMapColour(column, row)});
+    }
+}
+
+tst_PaintingSurfaceContainer::Raster
+tst_PaintingSurfaceContainer::rasterise(const QString& fileName, const QRectF& region, double zoom)
+{
+    Raster raster;
+    if (fileName.endsWith(".svg")) {
+        QSvgRenderer renderer(fileName);
+        renderer.setViewBox(region);
+        raster.image = QImage((region.size() * zoom).toSize(), QImage::Format_RGB32);
+        raster.image.fill(Qt::white);
+        QPainter painter(&raster.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        raster.toPixel = [=](const QPointF& point) {
+            return ((point - region.topLeft()) * zoom).toPoint();
+        };
+        return raster;
+    }
+    // The page holds the container scaled to fit and centred, in units of the screen's pixels.
+    const int dpi = m_container->logicalDpiX();
+    const QSizeF page = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF())
+                            .fullRectPixels(dpi)
+                            .size();
+    const QSizeF own(m_container->size());
+    const double scale = std::min(page.width() / own.width(), page.height() / own.height());
+    const QPointF offset((page.width() - own.width() * scale) / 2,
+                         (page.height() - own.height() * scale) / 2);
+    const QPointF surfaceAt = m_container->surface()->geometry().topLeft();
+    const double resolution = zoom * dpi / scale;
+    const auto toPage = [=](const QPointF& point) {
+        return (offset + (surfaceAt + point) * scale) * (resolution / dpi);
+    };
+    const QPoint corner = toPage(region.topLeft()).toPoint();
+    const QSize size = (region.size() * zoom).toSize();
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-png", "-singlefile", "-r", QString::number(resolution),
+                                "-x", QString::number(corner.x()), "-y",
+                                QString::number(corner.y()), "-W", QString::number(size.width()),
+                                "-H", QString::number(size.height()), fileName,
+                                path("raster")});
+    if (!pdftoppm.waitForFinished(120000) || pdftoppm.exitCode() != 0)
+        return raster;
+    raster.image = QImage(path("raster.png"));
+    raster.toPixel = [=](const QPointF& point) { return toPage(point).toPoint() - corner; };
+    return raster;
+}
+
+void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("mapSize");
+    QTest::addColumn<double>("visibleFrom"); // both axes, in grid units; NaN: autoscaled
+    QTest::addColumn<bool>("embedsBitmap");
+    const double all = std::nan("");
+    for (const QString suffix : {"svg", "pdf"}) {
+        QTest::addRow("%s, few cells drawn as rectangles", qPrintable(suffix))
+            << suffix << 0 << all << false;
+        QTest::addRow("%s, too many cells for rectangles", qPrintable(suffix))
+            << suffix << 700 << all << true;
+        QTest::addRow("%s, cells cut by the plotting area", qPrintable(suffix))
+            << suffix << 700 << 50.3 << true;
+    }
+}
+
+void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, mapSize);
+    QFETCH(double, visibleFrom);
+    QFETCH(bool, embedsBitmap);
+    ChartXY* chart = m_container->chart();
+    const auto colourOf = [mapSize](int column, int row) {
+        return mapSize == 0 ? cellColour(column, row) : largeMapColour(column, row);
+    };
+    if (mapSize > 0) {
+        fillLargeMap(mapSize);
+        chart->autoscale();
+    }
+    if (!std::isnan(visibleFrom)) {
+        const double to = mapSize - 1 - visibleFrom;
+        chart->axis(Axis::BOTTOM)->axis()->setRange(visibleFrom, to);
+        chart->axis(Axis::LEFT)->axis()->setRange(visibleFrom, to);
+    }
+    const QString fileName = path("chart." + suffix);
+    QString message;
+    QVERIFY2(m_container->exportTo(fileName, &message), qPrintable(message));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    if (suffix == "svg") {
+        QCOMPARE(content.contains("<image"), embedsBitmap);
+        if (embedsBitmap)
+            QVERIFY(content.contains("image-rendering=\"optimizeSpeed\""));
+        QVERIFY(content.size() < 50 * 1024 * 1024);
+    }
+
+    // A cell at least 16 pixels wide in the picture, and at least four times the screen's.
+    const double cellPixels = cellPoint(1, 0).x() - cellPoint(0, 0).x();
+    const double zoom = std::max(4.0, 16.0 / cellPixels);
+    // Around the edges between a cell, its right and its upper neighbour (y grows upwards),
+    // the colours are the cells' own, not a blend: rectangles are sharp up to the edge; a
+    // bitmap is scaled up at least twice, so that a smoothing viewer blends no more than a
+    // quarter of a cell on either side.
+    const int column = mapSize == 0 ? 1 : mapSize / 2;
+    const int row = column == 1 ? 0 : column;
+    const QRectF region =
+        QRectF(cellPoint(column - 0.5, row + 1.5), cellPoint(column + 1.5, row - 0.5)).normalized();
+    const Raster raster = rasterise(fileName, region, zoom);
+    QVERIFY(!raster.image.isNull());
+    const auto colourAt = [&](double x, double y) {
+        return raster.image.pixelColor(raster.toPixel(cellPoint(x, y)));
+    };
+    const double off = embedsBitmap ? 0.35 : 0.1; // from the edge, in cells
+    QCOMPARE(colourAt(column + 0.5 - off, row), colourOf(column, row));
+    QCOMPARE(colourAt(column + 0.5 + off, row), colourOf(column + 1, row));
+    QCOMPARE(colourAt(column, row + 0.5 - off), colourOf(column, row));
+    QCOMPARE(colourAt(column, row + 0.5 + off), colourOf(column, row + 1));
+
+    if (!std::isnan(visibleFrom)) {
+        // The cell cut by the plotting area's lower left corner shows its visible sliver and
+        // stops at the corner: the file's viewers may know nothing of clipping.
+        const int cut = int(std::round(visibleFrom));
+        const QPointF corner =
+            chart->viewport()->mapToScene(chart->viewport()->rect().bottomLeft());
+        const QRectF around(corner - QPointF(6, 6), QSizeF(12, 12));
+        const Raster cornerRaster = rasterise(fileName, around, zoom);
+        QVERIFY(!cornerRaster.image.isNull());
+        const double inside = (cut + 0.5 + visibleFrom) / 2;
+        QCOMPARE(cornerRaster.image.pixelColor(cornerRaster.toPixel(cellPoint(inside, inside))),
+                 colourOf(cut, cut));
+        QCOMPARE(cornerRaster.image.pixelColor(cornerRaster.toPixel(corner + QPointF(-3, 3))),
+                 QColor(Qt::white));
+    }
+}
+
+void tst_PaintingSurfaceContainer::smoothRasterStaysSmoothInSvg()
+{
+    // The user asked for blended cells: the bitmap goes in as it is and unmarked.
+    m_map->setSmooth(true);
+    QVERIFY(m_container->exportTo(path("chart.svg")));
+    QFile file(path("chart.svg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.contains("<image"));
+    QVERIFY(!content.contains("image-rendering"));
+}
+
+void tst_PaintingSurfaceContainer::exportOfContainerNeverShown()
+{
+    // A headless render: the container is made, filled and exported without an event loop.
+    PaintingSurfaceContainer hidden;
+    hidden.resize(500, 400);
+    PlotMap* map = hidden.chart()->addPlotMap(Axis::LEFT, Axis::BOTTOM);
+    map->setRange(0, 1, 0, 0);
+    map->setGridSize(2, 1);
+    QVERIFY(map->setCell(0, 0, MapPoint{0, 0, 0, cellColour(0, 0)}));
+    QVERIFY(map->setCell(1, 0, MapPoint{1, 0, 1, cellColour(1, 0)}));
+    hidden.chart()->autoscale();
+    for (Charts::Plot* plot : hidden.chart()->plots())
+        plot->setVisible(plot->plotType() != Charts::Plot::GRID);
+
+    QString message;
+    QVERIFY2(hidden.exportTo(path("hidden.png"), &message), qPrintable(message));
+    QVERIFY(!hidden.isVisible());
+    const QImage image(path("hidden.png"));
+    QCOMPARE(image.size(), hidden.surface()->size());
+    QCOMPARE(hidden.scene()->sceneRect(), QRectF(QPointF(0, 0), QSizeF(image.size())));
+    ChartXY* chart = hidden.chart();
+    QCOMPARE(chart->geometry(), hidden.scene()->sceneRect());
+    const AxisMapping x(*chart->existingAxis(Axis::BOTTOM)->axis());
+    const AxisMapping y(*chart->existingAxis(Axis::LEFT)->axis());
+    for (int column = 0; column < 2; ++column) {
+        const QPoint at =
+            chart->viewport()->mapToScene(QPointF(x.toPixel(column), y.toPixel(0))).toPoint();
+        QCOMPARE(image.pixelColor(at), cellColour(column, 0));
+    }
+}
+
 void tst_PaintingSurfaceContainer::suffixPicksBranchIgnoringCase_data()
 {
     QTest::addColumn<QString>("name");
@@ -523,13 +780,14 @@ void tst_PaintingSurfaceContainer::unwritableNameFailsAndLeavesNoFile()
     const QString fileName = path(name);
     if (nameIsFolder)
         QVERIFY(QDir(m_dir->path()).mkdir(name));
-    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QDir dir(m_dir->path());
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QString message;
     QVERIFY(!m_container->exportTo(fileName, &message));
     QVERIFY2(message.contains(fileName), qPrintable(message));
     QCOMPARE(QFileInfo(fileName).isDir(), nameIsFolder);
     // Nothing written, not even a temporary file beside the name.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
 void tst_PaintingSurfaceContainer::saveWithoutSuffixShowsExactMessage()

@@ -33,6 +33,7 @@ private slots:
     void propertyRecords();
     void fillComboBox_data();
     void fillComboBox();
+    void metaObjectAddsNothing();
 };
 
 enum class Outcome { Stop, GoOn, Aborted };
@@ -229,6 +230,27 @@ void tst_CommonNode::fillComboBox()
     QCOMPARE(textChanged.size(), 0);
     QCOMPARE(indexChanged.size(), 0);
     QVERIFY(!box.signalsBlocked());
+}
+
+// The host sees CommonNode's overrides only through Node's methods: it declares none itself.
+void tst_CommonNode::metaObjectAddsNothing()
+{
+    const QMetaObject& meta = CommonNode::staticMetaObject;
+    QCOMPARE(meta.className(), "CommonNode");
+    QCOMPARE(meta.superClass(), &nodeweft::Node::staticMetaObject);
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 0);
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
+
+    // Invoked by name, Node's slots still reach the overrides.
+    PortNode node;
+    bool goOn = true;
+    QVERIFY(QMetaObject::invokeMethod(&node, "processEvents", Q_RETURN_ARG(bool, goOn), Q_ARG(bool, true)));
+    QVERIFY(!goOn);
+    node.computationStarted();
+    QSignalSpy progress(&node, &nodeweft::Node::progressChanged);
+    QVERIFY(QMetaObject::invokeMethod(&node, "setComputationProgress", Q_ARG(double, 1.0)));
+    QCOMPARE(progress.size(), 1);
+    QVERIFY(!node.processEvents(true)); // 1.0 ended the computation
 }
 
 QTEST_MAIN(tst_CommonNode)

@@ -1,0 +1,118 @@
+#include "charts/RasterCellPainter.h"
+
+#include <QImage>
+#include <QtTest>
+
+using Charts::RasterCellPainter;
+using Run = RasterCellPainter::Run;
+
+Q_DECLARE_METATYPE(std::vector<Run>)
+
+namespace {
+
+const QRgb Red = qRgba(255, 0, 0, 255);
+const QRgb Blue = qRgba(0, 0, 255, 255);
+const QRgb HalfGreen = qRgba(0, 255, 0, 128);
+
+// An RGBA8888 image from rows of colours, as the raster plot keeps its cells.
+QImage cells(const QVector<QVector<QRgb>>& rows)
+{
+    QImage image(rows.first().size(), rows.size(), QImage::Format_RGBA8888);
+    image.fill(Qt::transparent);
+    for (int row = 0; row < rows.size(); ++row)
+        for (int column = 0; column < rows[row].size(); ++column)
+            if (rows[row][column] != 0)
+                image.setPixelColor(column, row, QColor::fromRgba(rows[row][column]));
+    return image;
+}
+
+bool sameRuns(const std::vector<Run>& a, const std::vector<Run>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Run& x, const Run& y) {
+        return x.row == y.row && x.column == y.column && x.length == y.length
+               && x.colour == y.colour;
+    });
+}
+
+} // namespace
+
+class tst_RasterCellPainter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runs_data();
+    void runs();
+    void budget_data();
+    void budget();
+    void upscaleFactor_data();
+    void upscaleFactor();
+};
+
+void tst_RasterCellPainter::runs_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<std::vector<Run>>("expected");
+    const QImage mixed = cells({{Red, Red, 0, Red, Blue}, {HalfGreen, HalfGreen, HalfGreen, 0, 0}});
+    QTest::newRow("equal neighbours merge, undefined cells are gaps")
+        << mixed << mixed.rect()
+        << std::vector<Run>{{0, 0, 2, Red}, {0, 3, 1, Red}, {0, 4, 1, Blue}, {1, 0, 3, HalfGreen}};
+    QTest::newRow("a run stops at the area's edge")
+        << mixed << QRect(1, 0, 3, 2)
+        << std::vector<Run>{{0, 1, 1, Red}, {0, 3, 1, Red}, {1, 1, 2, HalfGreen}};
+    QTest::newRow("nothing defined") << cells({{0, 0}, {0, 0}}) << QRect(0, 0, 2, 2)
+                                     << std::vector<Run>{};
+}
+
+void tst_RasterCellPainter::runs()
+{
+    QFETCH(QImage, image);
+    QFETCH(QRect, area);
+    QFETCH(std::vector<Run>, expected);
+    const std::vector<Run> found = RasterCellPainter::runs(image, area);
+    QVERIFY(sameRuns(found, expected));
+    QCOMPARE(RasterCellPainter::countRuns(image, area), expected.size());
+}
+
+void tst_RasterCellPainter::budget_data()
+{
+    QTest::addColumn<qulonglong>("runs");
+    QTest::addColumn<qulonglong>("colours");
+    QTest::addColumn<bool>("fits");
+    const qulonglong most = RasterCellPainter::MaxVectorBytes / RasterCellPainter::BytesPerRun;
+    QTest::newRow("few runs") << 1000ull << 10ull << true;
+    QTest::newRow("most runs of no colour yet") << most << 0ull << true;
+    QTest::newRow("one run too many") << most + 1 << 0ull << false;
+    QTest::newRow("most runs, each a colour of its own") << most << most << false;
+    QTest::newRow("a million runs of a 1000 x 1000 raster") << 1000000ull << 1000ull << false;
+}
+
+void tst_RasterCellPainter::budget()
+{
+    QFETCH(qulonglong, runs);
+    QFETCH(qulonglong, colours);
+    QFETCH(bool, fits);
+    QCOMPARE(RasterCellPainter::fitsVectorBudget(runs, colours), fits);
+}
+
+void tst_RasterCellPainter::upscaleFactor_data()
+{
+    QTest::addColumn<QSize>("cells");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("1000 x 1000") << QSize(1000, 1000) << 2;
+    QTest::newRow("700 x 700") << QSize(700, 700) << 2;
+    QTest::newRow("500 x 500") << QSize(500, 500) << 4;
+    QTest::newRow("small, capped") << QSize(20, 20) << RasterCellPainter::MaxUpscale;
+    QTest::newRow("beyond the budget, never below 1") << QSize(5000, 5000) << 1;
+    QTest::newRow("empty") << QSize(0, 10) << 1;
+}
+
+void tst_RasterCellPainter::upscaleFactor()
+{
+    QFETCH(QSize, cells);
+    QFETCH(int, factor);
+    QCOMPARE(RasterCellPainter::upscaleFactor(cells), factor);
+}
+
+QTEST_MAIN(tst_RasterCellPainter)
+#include "tst_RasterCellPainter.moc"
