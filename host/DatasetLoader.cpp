@@ -8,7 +8,9 @@
 #include <exception>
 
 DatasetLoader::DatasetLoader(QObject* parent)
-    : QObject(parent), m_guiThread(thread()), m_worker([this] { work(); })
+    : QObject(parent)
+    , m_guiThread(thread())
+    , m_worker([this] { work(); })
 {
 }
 

@@ -197,17 +197,15 @@ std::vector<double> GridInference::readColumn(const Matrix& matrix, const QStrin
     }
     if (badRow >= 0) {
         const QString text = table.value(badRow, column).toString();
-        throw CommonException(text.isEmpty() ? QStringLiteral("column '%1', row %2 is empty").arg(column).arg(badRow + 1)
-                                             : QStringLiteral("column '%1', row %2: '%3' is not a number")
-                                                   .arg(column)
-                                                   .arg(badRow + 1)
-                                                   .arg(text));
+        throw CommonException(
+            text.isEmpty()
+                ? QStringLiteral("column '%1', row %2 is empty").arg(column).arg(badRow + 1)
+                : QStringLiteral("column '%1', row %2: '%3' is not a number").arg(column).arg(badRow + 1).arg(text));
     }
     return values;
 }
 
-QVector<GridInference::Axis> GridInference::apply(const Matrix& matrix, const QString& xColumn,
-                                                  const QString& yColumn)
+QVector<GridInference::Axis> GridInference::apply(const Matrix& matrix, const QString& xColumn, const QString& yColumn)
 {
     const QVector<Axis> axes = fitColumns(matrix, xColumn, yColumn);
     addIndexColumns(matrix, axes);
@@ -252,7 +250,8 @@ QString GridInference::summary(const Axis& axis)
             .arg(axis.origin, 0, 'g', 6)
             .arg(axis.rows);
     }
-    return QStringLiteral("%1: step %2 from %3, %4 positions; %5 of %6 rows snapped with an error above 10 % of the step")
+    return QStringLiteral(
+               "%1: step %2 from %3, %4 positions; %5 of %6 rows snapped with an error above 10 % of the step")
         .arg(axis.column)
         .arg(axis.step, 0, 'g', 6)
         .arg(axis.origin, 0, 'g', 6)

@@ -21,7 +21,7 @@ public:
         double step = 0.0;    // 0 when the column holds a single position
         qint64 positions = 0; // highest index + 1
         qint64 rows = 0;
-        qint64 roughRows = 0; // rows that snapped with an error above 10 % of the step
+        qint64 roughRows = 0;        // rows that snapped with an error above 10 % of the step
         std::vector<qint64> indices; // one per row
     };
 

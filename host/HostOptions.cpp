@@ -11,11 +11,11 @@ struct Parser
         : plugins({QStringLiteral("p"), QStringLiteral("plugins")}, QStringLiteral("Plug-in file or folder."),
                   QStringLiteral("path"), defaultPluginPath)
     {
-        parser.setApplicationDescription(QStringLiteral(
-            "Maps a spectral dataset (CSV) with the mapping plug-in: opens a window, or with --render\n"
-            "writes the map to a PNG, SVG or PDF file without a display.\n"
-            "Exit codes of --render: 0 written, 1 plug-in problem, 2 dataset problem, 3 the map could\n"
-            "not be made, 4 the file could not be written, 64 bad options."));
+        parser.setApplicationDescription(
+            QStringLiteral("Maps a spectral dataset (CSV) with the mapping plug-in: opens a window, or with --render\n"
+                           "writes the map to a PNG, SVG or PDF file without a display.\n"
+                           "Exit codes of --render: 0 written, 1 plug-in problem, 2 dataset problem, 3 the map could\n"
+                           "not be made, 4 the file could not be written, 64 bad options."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addHelpOption();
         parser.addVersionOption();
@@ -42,11 +42,14 @@ struct Parser
     QCommandLineOption plugins;
     QCommandLineOption summary{QStringLiteral("summary"),
                                QStringLiteral("Print the plug-in's node types and the dataset's shape, then quit.")};
-    QCommandLineOption render{QStringLiteral("render"),
-                              QStringLiteral("Render the map headless into OUT (.png and other image suffixes, .svg, .pdf)."),
-                              QStringLiteral("OUT")};
-    QCommandLineOption x{QStringLiteral("x"), QStringLiteral("Metadata column of the X values."), QStringLiteral("COL")};
-    QCommandLineOption y{QStringLiteral("y"), QStringLiteral("Metadata column of the Y values."), QStringLiteral("COL")};
+    QCommandLineOption render{
+        QStringLiteral("render"),
+        QStringLiteral("Render the map headless into OUT (.png and other image suffixes, .svg, .pdf)."),
+        QStringLiteral("OUT")};
+    QCommandLineOption x{QStringLiteral("x"), QStringLiteral("Metadata column of the X values."),
+                         QStringLiteral("COL")};
+    QCommandLineOption y{QStringLiteral("y"), QStringLiteral("Metadata column of the Y values."),
+                         QStringLiteral("COL")};
     QCommandLineOption color{QStringLiteral("color"), QStringLiteral("Metadata column that colours the cells."),
                              QStringLiteral("COL")};
     QCommandLineOption title{QStringLiteral("title"), QStringLiteral("Chart title."), QStringLiteral("TEXT")};
@@ -63,10 +66,12 @@ struct Parser
     QCommandLineOption force{QStringLiteral("force"),
                              QStringLiteral("Compute even when the node asks for confirmation (same X and Y, "
                                             "non-integral coordinates, very many rows).")};
-    QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Print the time spent loading, mapping and writing.")};
-    QCommandLineOption grid{QStringLiteral("grid"),
-                            QStringLiteral("'auto': derive integer index columns from floating-point X and Y positions."),
-                            QStringLiteral("MODE")};
+    QCommandLineOption verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Print the time spent loading, mapping and writing.")};
+    QCommandLineOption grid{
+        QStringLiteral("grid"),
+        QStringLiteral("'auto': derive integer index columns from floating-point X and Y positions."),
+        QStringLiteral("MODE")};
 };
 
 double positiveNumber(const QString& text, bool* ok)
@@ -125,7 +130,8 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
         const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
         if (w < 16 || h < 16 || w > 20000 || h > 20000)
-            return fail(QStringLiteral("--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '%1'").arg(p.parser.value(p.size)));
+            return fail(QStringLiteral("--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '%1'")
+                            .arg(p.parser.value(p.size)));
         options.size = QSize(w, h);
     }
     if (p.parser.isSet(p.grid)) {
@@ -138,7 +144,9 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
 
     const QStringList positional = p.parser.positionalArguments();
     if (positional.size() > 1)
-        return fail(QStringLiteral("one dataset at a time, not %1: %2").arg(positional.size()).arg(positional.join(QLatin1Char(' '))));
+        return fail(QStringLiteral("one dataset at a time, not %1: %2")
+                        .arg(positional.size())
+                        .arg(positional.join(QLatin1Char(' '))));
     if (!positional.isEmpty())
         options.dataset = positional.first();
     if (p.parser.isSet(p.render) && options.renderFile.isEmpty())
@@ -157,7 +165,9 @@ QString HostOptions::helpText(const QString& defaultPluginPath)
 SettingsFile::Values HostOptions::nodeValues() const
 {
     SettingsFile::Values values;
-    const auto given = [&values](const char* key, const QVariant& value) { values.append({QLatin1String(key), value}); };
+    const auto given = [&values](const char* key, const QVariant& value) {
+        values.append({QLatin1String(key), value});
+    };
     if (!title.isNull())
         given("title", title);
     if (!xColumn.isNull())

@@ -45,7 +45,8 @@ const QString settingsFilter = QStringLiteral("Settings (*.json);;All files (*)"
 
 } // namespace
 
-HostWindow::HostWindow(const QString& pluginPath, QWidget* parent) : QMainWindow(parent)
+HostWindow::HostWindow(const QString& pluginPath, QWidget* parent)
+    : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Mapping host"));
     setAcceptDrops(true);
@@ -86,7 +87,6 @@ HostWindow::~HostWindow()
 
 void HostWindow::loadPlugin(const QString& pluginPath)
 {
-
     Toolkit* toolkit = m_loader.load(pluginPath);
     nodeweft::AbstractNodeFactory* factory = nullptr;
     if (toolkit) {
@@ -126,8 +126,8 @@ void HostWindow::loadPlugin(const QString& pluginPath)
 void HostWindow::buildTabs()
 {
     m_tabs = new QTabWidget(this);
-    auto* placeholder = new QLabel(
-        QStringLiteral("Open a dataset (File > Open dataset...) or drop a CSV file here."), m_tabs);
+    auto* placeholder = new QLabel(QStringLiteral("Open a dataset (File > Open dataset...) or drop a CSV file here."),
+                                   m_tabs);
     placeholder->setAlignment(Qt::AlignCenter);
     m_mapPlaceholder = placeholder;
     m_tabs->addTab(placeholder, QStringLiteral("Map"));
@@ -150,7 +150,8 @@ void HostWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open dataset..."), this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open dataset"), QString(), datasetFilter);
+        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open dataset"), QString(),
+                                                          datasetFilter);
         if (!name.isEmpty())
             openDataset(name);
     });
@@ -166,7 +167,8 @@ void HostWindow::buildMenus()
         saveSettings(name);
     });
     m_loadSettingsAction = file->addAction(QStringLiteral("&Load settings..."), this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Load settings"), QString(), settingsFilter);
+        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Load settings"), QString(),
+                                                          settingsFilter);
         if (!name.isEmpty())
             loadSettings(name);
     });
@@ -175,7 +177,8 @@ void HostWindow::buildMenus()
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
-    m_inferGridAction = map->addAction(QStringLiteral("&Infer grid from X and Y positions"), this, &HostWindow::inferGrid);
+    m_inferGridAction = map->addAction(QStringLiteral("&Infer grid from X and Y positions"), this,
+                                       &HostWindow::inferGrid);
     m_stopAction = map->addAction(QStringLiteral("S&top"), this, &HostWindow::stopMapping);
 }
 
@@ -253,7 +256,8 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
         else
             m_session->map(dataset);
         if (m_session->awaitingConfirmation())
-            statusBar()->showMessage(QStringLiteral("The node asks for confirmation before mapping (see the map tab)."));
+            statusBar()->showMessage(
+                QStringLiteral("The node asks for confirmation before mapping (see the map tab)."));
     }
     updateActions();
     emit datasetLoaded(fileName);
@@ -515,7 +519,8 @@ void HostWindow::rebuildRecentMenu()
 void HostWindow::storeLastSettings()
 {
     if (m_session)
-        QSettings().setValue(lastSettingsKey, QString::fromUtf8(SettingsFile::toJson(m_session->nodeType(), m_session->properties())));
+        QSettings().setValue(lastSettingsKey,
+                             QString::fromUtf8(SettingsFile::toJson(m_session->nodeType(), m_session->properties())));
 }
 
 void HostWindow::restoreLastSettings()

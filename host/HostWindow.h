@@ -116,7 +116,7 @@ private:
     ToolkitLoader m_loader;
     QString m_pluginError;
     std::unique_ptr<IconFontService> m_icons; // registered in m_container
-    DIContainer m_container; // the services the node looks up; outlives the session
+    DIContainer m_container;                  // the services the node looks up; outlives the session
     std::unique_ptr<NodeSession> m_session;
     DatasetLoader* m_datasetLoader = nullptr;
     Matrix m_dataset;

@@ -9,7 +9,9 @@
 
 NodeSession::NodeSession(nodeweft::AbstractNodeFactory* factory, const QString& nodeType, DIContainer* container,
                          QObject* parent)
-    : QObject(parent), m_nodeType(nodeType), m_node(factory->create())
+    : QObject(parent)
+    , m_nodeType(nodeType)
+    , m_node(factory->create())
 {
     nodeweft::Node* node = m_node.get();
     // String connections: the node's signals are found through its own meta-object, whichever
@@ -25,8 +27,7 @@ NodeSession::NodeSession(nodeweft::AbstractNodeFactory* factory, const QString& 
     if (node->metaObject()->indexOfSignal("fillingCompleted()") >= 0)
         connect(node, SIGNAL(fillingCompleted()), this, SLOT(onFillingCompleted()), Qt::QueuedConnection);
 
-    QMetaObject::invokeMethod(node, "dependencyInjectorChanged", Qt::DirectConnection,
-                              Q_ARG(DIContainer*, container));
+    QMetaObject::invokeMethod(node, "dependencyInjectorChanged", Qt::DirectConnection, Q_ARG(DIContainer*, container));
 }
 
 NodeSession::~NodeSession()

@@ -48,7 +48,10 @@ void settle()
 
 } // namespace
 
-RenderJob::RenderJob(HostOptions options) : m_options(std::move(options)) {}
+RenderJob::RenderJob(HostOptions options)
+    : m_options(std::move(options))
+{
+}
 
 QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, const QSize& size)
 {
@@ -97,8 +100,9 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     const QFileInfo target(m_options.renderFile);
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir() || !folder.isWritable() || (target.exists() && (!target.isFile() || !target.isWritable())))
-        return fail(HostOptions::WriteProblem, QStringLiteral("cannot write %1: the file or its folder is not writable")
-                                                   .arg(m_options.renderFile));
+        return fail(
+            HostOptions::WriteProblem,
+            QStringLiteral("cannot write %1: the file or its folder is not writable").arg(m_options.renderFile));
 
     ToolkitLoader loader;
     Toolkit* toolkit = loader.load(m_options.pluginPath);
@@ -111,7 +115,8 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
             factory = info.factory;
     }
     if (!factory)
-        return fail(HostOptions::PluginProblem, QStringLiteral("%1 offers no node type '%2'").arg(loader.fileName(), mappingNodeType));
+        return fail(HostOptions::PluginProblem,
+                    QStringLiteral("%1 offers no node type '%2'").arg(loader.fileName(), mappingNodeType));
 
     SettingsFile::Values settings;
     if (!m_options.settingsFile.isEmpty()) {
@@ -128,20 +133,23 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     } catch (const CommonException& e) {
         return fail(HostOptions::DatasetProblem, e.message());
     } catch (const std::exception& e) {
-        return fail(HostOptions::DatasetProblem, QStringLiteral("%1: %2").arg(m_options.dataset, QString::fromUtf8(e.what())));
+        return fail(HostOptions::DatasetProblem,
+                    QStringLiteral("%1: %2").arg(m_options.dataset, QString::fromUtf8(e.what())));
     }
     if (m_options.verbose)
         err << "mapping-host: loading " << seconds(timer) << " (" << dataset.rows() << " rows)" << Qt::endl;
 
     // Settings from the file first, the command line's on top of them.
     SettingsFile::Values values = settings + m_options.nodeValues();
-    const auto given = [&values](const char* key, const QVariant& value) { values.append({QLatin1String(key), value}); };
+    const auto given = [&values](const char* key, const QVariant& value) {
+        values.append({QLatin1String(key), value});
+    };
 
     // A column the node does not find would silently become the first one: name it instead.
     QString xColumn = QStringLiteral("x"), yColumn = QStringLiteral("y");
     for (auto& entry : values) {
         const bool column = entry.first == QLatin1String("xAxis") || entry.first == QLatin1String("yAxis")
-            || entry.first == QLatin1String("zAxis");
+                            || entry.first == QLatin1String("zAxis");
         if (column && !dataset.metadata().hasColumn(entry.second.toString())) {
             return fail(HostOptions::DatasetProblem,
                         QStringLiteral("%1 has no column '%2' (its columns: %3)")
@@ -190,8 +198,9 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     session.map(dataset);
     if (session.awaitingConfirmation()) {
         if (!m_options.force) {
-            return fail(HostOptions::MapProblem, QStringLiteral("the node asks for confirmation: %1 (use --force to compute anyway)")
-                                                     .arg(session.confirmationText().simplified()));
+            return fail(HostOptions::MapProblem,
+                        QStringLiteral("the node asks for confirmation: %1 (use --force to compute anyway)")
+                            .arg(session.confirmationText().simplified()));
         }
         session.confirm();
     }
@@ -207,7 +216,8 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     timer.restart();
     const QString problem = exportChart(session.widget(), target.absoluteFilePath(), m_options.size);
     if (!problem.isEmpty())
-        return fail(HostOptions::WriteProblem, QStringLiteral("cannot write %1: %2").arg(m_options.renderFile, problem));
+        return fail(HostOptions::WriteProblem,
+                    QStringLiteral("cannot write %1: %2").arg(m_options.renderFile, problem));
     if (m_options.verbose)
         err << "mapping-host: writing " << seconds(timer) << Qt::endl;
     out << target.absoluteFilePath() << Qt::endl;

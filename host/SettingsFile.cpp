@@ -28,9 +28,8 @@ SettingsFile::Values SettingsFile::fromJson(const QByteArray& json)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        throw CommonException(QStringLiteral("not valid JSON at offset %1: %2")
-                                  .arg(parseError.offset)
-                                  .arg(parseError.errorString()));
+        throw CommonException(
+            QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
     }
     const QJsonValue properties = document.object().value(QStringLiteral("properties"));
     if (!document.isObject() || !properties.isArray())

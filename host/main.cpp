@@ -33,8 +33,8 @@ int printSummary(const HostOptions& options, QTextStream& out, QTextStream& err)
         << " (" << toolkit->versionNumber() << ") from " << loader.fileName() << Qt::endl;
     out << "Node types: " << factories.size() << Qt::endl;
     for (const nodeweft::FactoryInfo& info : factories) {
-        out << "  " << info.name << ": \"" << info.title << "\" in \"" << info.category << "\" - "
-            << info.description << Qt::endl;
+        out << "  " << info.name << ": \"" << info.title << "\" in \"" << info.category << "\" - " << info.description
+            << Qt::endl;
     }
     if (options.dataset.isEmpty())
         return 0;
@@ -43,8 +43,8 @@ int printSummary(const HostOptions& options, QTextStream& out, QTextStream& err)
         out << "Dataset " << options.dataset << Qt::endl;
         out << "  rows: " << matrix.rows() << Qt::endl;
         out << "  spectral columns: " << matrix.columns() << Qt::endl;
-        out << "  metadata columns: " << QStringList(matrix.metadata().columnNames().toList()).join(QStringLiteral(", "))
-            << Qt::endl;
+        out << "  metadata columns: "
+            << QStringList(matrix.metadata().columnNames().toList()).join(QStringLiteral(", ")) << Qt::endl;
     } catch (const CommonException& e) {
         err << "mapping-host: " << e.message() << Qt::endl;
         return HostOptions::DatasetProblem;

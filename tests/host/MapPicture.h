@@ -49,7 +49,8 @@ struct MapPicture
         return best;
     }
 
-    explicit MapPicture(const QImage& picture) : image(picture.convertToFormat(QImage::Format_RGB32))
+    explicit MapPicture(const QImage& picture)
+        : image(picture.convertToFormat(QImage::Format_RGB32))
     {
         QVector<int> columns(image.width(), 0);
         for (int y = 0; y < image.height(); ++y)
@@ -82,7 +83,7 @@ struct MapPicture
     static bool near(const QColor& a, const QColor& b, int tolerance)
     {
         return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-            && std::abs(a.blue() - b.blue()) <= tolerance;
+               && std::abs(a.blue() - b.blue()) <= tolerance;
     }
 
     // Compares the cells that no grid line crosses (lines fall on multiples of 2.5 cells) with
@@ -94,7 +95,8 @@ struct MapPicture
             return QStringLiteral("no raster found in a %1x%2 picture").arg(image.width()).arg(image.height());
         MetadataColorModel model;
         model.setMatrix(dataset, column);
-        const int cells[][2] = {{1, 1}, {3, 3}, {12, 11}, {13, 9}, {28, 21}, {27, 19}, {36, 26}, {38, 28}, {21, 14}, {6, 23}};
+        const int cells[][2] = {{1, 1},   {3, 3},   {12, 11}, {13, 9},  {28, 21},
+                                {27, 19}, {36, 26}, {38, 28}, {21, 14}, {6, 23}};
         for (const auto& c : cells) {
             const QColor expected = model.color(qint64(c[1]) * columns + c[0]);
             const QColor seen = cell(c[0], c[1], columns, rows);

@@ -109,7 +109,8 @@ private slots:
                 quantised.indices.push_back(x);
             }
         }
-        QTest::newRow("jitter in fixed increments") << quantised.values << quantised.indices << 1.25 << 0.0 << qint64(0);
+        QTest::newRow("jitter in fixed increments")
+            << quantised.values << quantised.indices << 1.25 << 0.0 << qint64(0);
 
         Grid duplicated = raster(8, 1, 2.0, 0.5, 0.0);
         duplicated.values.push_back(3.0);
@@ -132,7 +133,8 @@ private slots:
         const GridInference::Axis axis = GridInference::fit(values);
         QCOMPARE(axis.indices, indices);
         QVERIFY2(std::abs(axis.step - step) <= 0.002 * std::abs(step), qPrintable(QString::number(axis.step, 'g', 10)));
-        QVERIFY2(std::abs(axis.origin - origin) <= 0.05 * std::max(step, 1.0), qPrintable(QString::number(axis.origin)));
+        QVERIFY2(std::abs(axis.origin - origin) <= 0.05 * std::max(step, 1.0),
+                 qPrintable(QString::number(axis.origin)));
         // The fitted origin and step absorb part of the jitter, so the count moves a little.
         QVERIFY2(qAbs(axis.roughRows - roughRows) <= roughRows / 8, qPrintable(QString::number(axis.roughRows)));
         QCOMPARE(axis.rows, qint64(values.size()));
@@ -163,7 +165,8 @@ private slots:
     void addsIndexColumns()
     {
         // X and Y hold the same values: both axes are fitted on their own and agree.
-        const Matrix m = TestDatasets::make({"x", "y", "name"}, {{1.25, 1.25, "a"}, {2.51, 2.51, "b"}, {3.74, 3.74, "c"}, {6.25, 6.25, "d"}});
+        const Matrix m = TestDatasets::make(
+            {"x", "y", "name"}, {{1.25, 1.25, "a"}, {2.51, 2.51, "b"}, {3.74, 3.74, "c"}, {6.25, 6.25, "d"}});
         const QVector<GridInference::Axis> axes = GridInference::apply(m, "x", "y");
         QCOMPARE(axes.size(), 2);
         QCOMPARE(m.metadata().columnNames(), (QVector<QString>{"x", "y", "name", "x index", "y index"}));
@@ -185,17 +188,25 @@ private slots:
     {
         QTest::addColumn<QString>("yColumn");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing column") << "z" << "there is no column 'z'";
-        QTest::newRow("text cell") << "name" << "column 'name', row 1: 'a' is not a number";
-        QTest::newRow("irregular") << "irregular" << "column 'irregular': the positions do not lie on a regular grid";
+        QTest::newRow("missing column") << "z"
+                                        << "there is no column 'z'";
+        QTest::newRow("text cell") << "name"
+                                   << "column 'name', row 1: 'a' is not a number";
+        QTest::newRow("irregular") << "irregular"
+                                   << "column 'irregular': the positions do not lie on a regular grid";
     }
 
     void applyFailsWithoutChangingTheDataset()
     {
         QFETCH(QString, yColumn);
         QFETCH(QString, message);
-        const Matrix m = TestDatasets::make({"x", "name", "irregular"},
-                                            {{0.0, "a", 3.0}, {1.0, "b", 97.0}, {2.0, "c", 14.2}, {3.0, "d", 50.5}, {4.0, "e", 22.9}, {5.0, "f", 71.3}, {6.0, "g", 8.8}});
+        const Matrix m = TestDatasets::make({"x", "name", "irregular"}, {{0.0, "a", 3.0},
+                                                                         {1.0, "b", 97.0},
+                                                                         {2.0, "c", 14.2},
+                                                                         {3.0, "d", 50.5},
+                                                                         {4.0, "e", 22.9},
+                                                                         {5.0, "f", 71.3},
+                                                                         {6.0, "g", 8.8}});
         try {
             GridInference::apply(m, "x", yColumn);
             QFAIL("no exception");

@@ -2,10 +2,10 @@
 // drawn by the node, changing the colour column, settings saved, loaded and kept across runs,
 // a bad file that leaves everything as it was, columns from sequences and grid inference.
 
+#include "data/MetadataTable.h"
 #include "host/DatasetReader.h"
 #include "host/HostWindow.h"
 #include "host/NodeSession.h"
-#include "data/MetadataTable.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
 #include "widgets/TableView.h"
@@ -238,8 +238,9 @@ private slots:
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < 40; ++x) {
                 const double jx = 0.05 * ((x * 7 + y * 3) % 5 - 2);
-                csv += QByteArray::number(1.25 * (x + jx), 'f', 4) + ',' + QByteArray::number(2.5 * y + 0.5, 'f', 4) + ','
-                    + QByteArray::number(m_example.metadata().value(y * 40 + x, "temperature").toDouble()) + '\n';
+                csv += QByteArray::number(1.25 * (x + jx), 'f', 4) + ',' + QByteArray::number(2.5 * y + 0.5, 'f', 4)
+                       + ',' + QByteArray::number(m_example.metadata().value(y * 40 + x, "temperature").toDouble())
+                       + '\n';
             }
         }
         m_window->applyValues({{"xAxis", "x_um"}, {"yAxis", "y_um"}, {"zAxis", "value"}});
@@ -251,7 +252,8 @@ private slots:
         QVERIFY(waitForMap([this] { QVERIFY(m_window->inferGrid()); }));
         QCOMPARE(m_window->session()->value(QStringLiteral("xAxis")).toString(), QStringLiteral("x_um index"));
         QCOMPARE(m_window->session()->value(QStringLiteral("yAxis")).toString(), QStringLiteral("y_um index"));
-        const QString mismatch = MapPicture(mapImage()).compare(m_window->dataset(), QStringLiteral("value"), 40, 30, 2);
+        const QString mismatch =
+            MapPicture(mapImage()).compare(m_window->dataset(), QStringLiteral("value"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QVERIFY(m_errors.isEmpty());
     }

@@ -71,7 +71,8 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.out.trimmed(), out);
         for (const char* step : {"loading", "mapping", "writing"})
-            QVERIFY2(run.err.contains(QStringLiteral("mapping-host: %1 ").arg(QLatin1String(step))), qPrintable(run.err));
+            QVERIFY2(run.err.contains(QStringLiteral("mapping-host: %1 ").arg(QLatin1String(step))),
+                     qPrintable(run.err));
 
         const QImage image(out);
         QCOMPARE(image.size(), QSize(720, 540));
@@ -105,8 +106,8 @@ private slots:
         const Run run = render({"--render", out, "--color", "intensity", example()});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(QProcess::execute(pdftoppm, {"-png", "-r", "60", "-singlefile", out, m_dir.filePath("page")}), 0);
-        const QString mismatch = MapPicture(QImage(m_dir.filePath("page.png")))
-                                     .compare(m_example, QStringLiteral("intensity"), 40, 30, 8);
+        const QString mismatch =
+            MapPicture(QImage(m_dir.filePath("page.png"))).compare(m_example, QStringLiteral("intensity"), 40, 30, 8);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
@@ -130,12 +131,12 @@ private slots:
                                          "could cause unsuccessful map creation";
         QTest::newRow("unwritable folder") << QStringList{"--render", "/nonexistent/folder/map.png", example()} << 4
                                            << "cannot write /nonexistent/folder/map.png";
-        QTest::newRow("unknown image suffix") << QStringList{"--render", m_dir.filePath("map.nosuchformat"), example()} << 4
-                                              << "Didn't you forget file extension?";
+        QTest::newRow("unknown image suffix") << QStringList{"--render", m_dir.filePath("map.nosuchformat"), example()}
+                                              << 4 << "Didn't you forget file extension?";
         QTest::newRow("bad option") << QStringList{"--render", out, "--size", "wide", example()} << 64
                                     << "--size needs WIDTHxHEIGHT";
-        QTest::newRow("broken settings file") << QStringList{"--render", out, "--settings", ragged, example()} << 64
-                                              << ragged + ": not valid JSON";
+        QTest::newRow("broken settings file")
+            << QStringList{"--render", out, "--settings", ragged, example()} << 64 << ragged + ": not valid JSON";
     }
 
     void failures()
@@ -169,8 +170,9 @@ private slots:
             for (int x = 0; x < 40; ++x) {
                 const double jx = 0.04 * ((x * 7 + y * 3) % 5 - 2);
                 const double jy = 0.03 * ((x * 5 + y * 11) % 5 - 2);
-                csv += QByteArray::number(5.0 + 1.25 * (x + jx), 'f', 4) + ',' + QByteArray::number(1.25 * (y + jy), 'f', 4)
-                    + ',' + QByteArray::number(m_example.metadata().value(y * 40 + x, "intensity").toDouble()) + '\n';
+                csv += QByteArray::number(5.0 + 1.25 * (x + jx), 'f', 4) + ','
+                       + QByteArray::number(1.25 * (y + jy), 'f', 4) + ','
+                       + QByteArray::number(m_example.metadata().value(y * 40 + x, "intensity").toDouble()) + '\n';
             }
         }
         const QString data = write("stage.csv", csv);
@@ -184,7 +186,8 @@ private slots:
 
         const Run run = render({"--render", out, "--settings", settings, "--grid", "auto", "--title", "Stage", data});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(run.err.contains("grid x_um: step 1.25 from 5, 40 positions; 0 of 1200 rows snapped"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("grid x_um: step 1.25 from 5, 40 positions; 0 of 1200 rows snapped"),
+                 qPrintable(run.err));
         QVERIFY2(run.err.contains("grid y_um: step 1.25"), qPrintable(run.err));
         const Matrix stage = DatasetReader::read(data);
         const QString mismatch = MapPicture(QImage(out)).compare(stage, QStringLiteral("value"), 40, 30, 2);

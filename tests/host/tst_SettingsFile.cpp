@@ -45,10 +45,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("not JSON") << QByteArray("{\"properties\": [") << "not valid JSON at offset";
-        QTest::newRow("no list") << QByteArray("{\"node\": \"MappingNode\"}") << "not a settings file: no \"properties\" list";
+        QTest::newRow("no list") << QByteArray("{\"node\": \"MappingNode\"}")
+                                 << "not a settings file: no \"properties\" list";
         QTest::newRow("array document") << QByteArray("[1, 2]") << "not a settings file";
-        QTest::newRow("entry without name") << QByteArray("{\"properties\": [{\"name\": \"title\", \"value\": \"a\"}, {\"value\": 1}]}")
-                                            << "property 2 has no \"name\" and \"value\"";
+        QTest::newRow("entry without name")
+            << QByteArray("{\"properties\": [{\"name\": \"title\", \"value\": \"a\"}, {\"value\": 1}]}")
+            << "property 2 has no \"name\" and \"value\"";
     }
 
     void broken()

@@ -33,7 +33,9 @@ private:
         const qint64 offset = qint64(headerSize) + 12 * qint64(colours);
         if ((bitsPerPixel != 32 && bitsPerPixel != 24) || (visualClass != 4 && visualClass != 5) /* True, DirectColor */
             || offset + qint64(bytesPerLine) * height > data.size()) {
-            *error = QStringLiteral("unexpected dump: %1 bits per pixel, visual class %2").arg(bitsPerPixel).arg(visualClass);
+            *error = QStringLiteral("unexpected dump: %1 bits per pixel, visual class %2")
+                         .arg(bitsPerPixel)
+                         .arg(visualClass);
             return QImage();
         }
         const auto shift = [](quint32 mask) {
@@ -66,9 +68,10 @@ private:
                 quint32 pixel = 0;
                 for (int b = 0; b < bytes; ++b)
                     pixel |= quint32(p[b]) << (8 * (byteOrder == 0 ? b : bytes - 1 - b));
-                image.setPixel(int(x), int(y), qRgb(red[int(((pixel & redMask) >> shift(redMask)) & 255)],
-                                                    green[int(((pixel & greenMask) >> shift(greenMask)) & 255)],
-                                                    blue[int(((pixel & blueMask) >> shift(blueMask)) & 255)]));
+                image.setPixel(int(x), int(y),
+                               qRgb(red[int(((pixel & redMask) >> shift(redMask)) & 255)],
+                                    green[int(((pixel & greenMask) >> shift(greenMask)) & 255)],
+                                    blue[int(((pixel & blueMask) >> shift(blueMask)) & 255)]));
             }
         }
         return image;
@@ -88,19 +91,18 @@ private slots:
         const QString dump = dir.filePath(QStringLiteral("screen.xwd"));
         // The host prints "map ready" once the map reached the screen; the script waits for that
         // line (or the host's end), dumps the screen and quits the host.
-        const QString script = QStringLiteral(
-            "\"$HOST\" --verbose --color intensity \"$DATASET\" >\"$LOG\" 2>&1 &\n"
-            "pid=$!\n"
-            "i=0\n"
-            "until grep -q 'map ready' \"$LOG\"; do\n"
-            "  kill -0 $pid 2>/dev/null || exit 4\n"
-            "  i=$((i + 1)); if [ $i -gt 1200 ]; then kill $pid; exit 3; fi\n"
-            "  sleep 0.1\n"
-            "done\n"
-            "xwd -root -silent -out \"$DUMP\" || { kill $pid; exit 5; }\n"
-            "kill $pid\n"
-            "wait $pid\n"
-            "exit 0\n");
+        const QString script = QStringLiteral("\"$HOST\" --verbose --color intensity \"$DATASET\" >\"$LOG\" 2>&1 &\n"
+                                              "pid=$!\n"
+                                              "i=0\n"
+                                              "until grep -q 'map ready' \"$LOG\"; do\n"
+                                              "  kill -0 $pid 2>/dev/null || exit 4\n"
+                                              "  i=$((i + 1)); if [ $i -gt 1200 ]; then kill $pid; exit 3; fi\n"
+                                              "  sleep 0.1\n"
+                                              "done\n"
+                                              "xwd -root -silent -out \"$DUMP\" || { kill $pid; exit 5; }\n"
+                                              "kill $pid\n"
+                                              "wait $pid\n"
+                                              "exit 0\n");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the real X platform this time
         environment.insert(QStringLiteral("HOST"), TestPaths::hostBinary());
