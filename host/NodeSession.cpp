@@ -14,8 +14,9 @@ NodeSession::NodeSession(nodeweft::AbstractNodeFactory* factory, const QString& 
     , m_node(factory->create())
 {
     nodeweft::Node* node = m_node.get();
-    // String connections: the node's signals are found through its own meta-object, whichever
-    // copy of the node library built it. Signals from the node's pool threads arrive queued.
+    // String connections, as for the node's ports: the host knows the node type only by name, and
+    // fillingCompleted() exists only on nodes that make maps. Signals from the node's pool
+    // threads arrive queued.
     connect(node, SIGNAL(show(QWidget*)), this, SLOT(onShow(QWidget*)));
     connect(node, SIGNAL(error(QString)), this, SLOT(onError(QString)));
     connect(node, SIGNAL(warning(QString)), this, SIGNAL(warning(QString)));
