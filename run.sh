@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up (Debian 12, as root), builds, and runs one job:
-#   bash run.sh            the host on the example dataset
+#   bash run.sh            the host on the example dataset: the window with a display, without one
+#                          the map rendered to build/map.png
 #   bash run.sh test       the whole test suite through CTest
 #   bash run.sh test-asan  the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #   bash run.sh test-tsan  the suite under ThreadSanitizer (clang)
@@ -12,7 +13,7 @@ job=${1:-run}
 shift || true
 
 packages=(cmake make g++ clang pkg-config qtbase5-dev libqt5svg5-dev qttools5-dev-tools
-          fonts-font-awesome libcsv-dev libbenchmark-dev poppler-utils clang-format)
+          fonts-font-awesome libcsv-dev libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -39,7 +40,14 @@ run)
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ./build/examples/make-example-map build/example-map-check.csv
     cmp -s build/example-map-check.csv examples/map.csv || echo "note: examples/map.csv differs from the generator's output"
-    ./build/host/mapping-host examples/map.csv "$@"
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        ./build/host/mapping-host --color intensity examples/map.csv "$@"
+    else
+        out=build/map.png
+        written=$(./build/host/mapping-host --render "$out" --color intensity --title "examples/map.csv" \
+            examples/map.csv "$@")
+        echo "No display: the map of examples/map.csv is in $written"
+    fi
     ;;
 test)
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo

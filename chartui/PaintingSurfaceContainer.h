@@ -54,8 +54,9 @@ public:
     // ends with .svg or .pdf (in any case), otherwise a bitmap in the format of the suffix. The
     // file is written beside its final name and moved into place only when complete, so a
     // failure leaves any earlier file of that name as it was. On failure returns false and,
-    // when errorMessage is given, the message for the user.
-    bool exportTo(const QString& fileName, QString* errorMessage = nullptr);
+    // when errorMessage is given, the message for the user. Invokable: a host reaches it through
+    // the meta-object of the container it finds in the node's window.
+    Q_INVOKABLE bool exportTo(const QString& fileName, QString* errorMessage = nullptr);
 
     // The file dialog's filter: one entry per bitmap format (no description text), then SVG and
     // PDF.

@@ -24,6 +24,15 @@ bool MetadataTable::hasColumn(const QString& name) const
 
 int MetadataTable::appendColumn(const QString& name)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_columnsMutex);
+        const int index = findColumn(name);
+        if (index >= 0)
+            return index;
+    }
+    // Another thread may append the same column between the look-up above and the append below:
+    // look again while holding the append lock.
+    std::lock_guard<std::recursive_mutex> appendLock(m_appendMutex);
     int index;
     {
         std::lock_guard<std::mutex> lock(m_columnsMutex);
@@ -55,7 +64,7 @@ QVariant& MetadataTable::cell(qint64 row, const QString& name)
 {
     const int index = columnIndex(name);
     std::lock_guard<std::mutex> lock(m_cellsMutex);
-    std::vector<QVariant>& column = m_cells[static_cast<size_t>(index)];
+    std::vector<QVariant>& column = m_cells[static_cast<size_t>(index)].variants();
     if (row >= static_cast<qint64>(column.size()))
         column.resize(static_cast<size_t>(row) + 1);
     if (row >= m_rows)
@@ -73,10 +82,7 @@ QVariant MetadataTable::value(qint64 row, const QString& name) const
     if (index < 0)
         throw CommonException(QStringLiteral("No such column"));
     std::lock_guard<std::mutex> lock(m_cellsMutex);
-    const std::vector<QVariant>& column = m_cells[static_cast<size_t>(index)];
-    if (row < 0 || row >= static_cast<qint64>(column.size()))
-        return QVariant();
-    return column[static_cast<size_t>(row)];
+    return m_cells[static_cast<size_t>(index)].value(row);
 }
 
 QVector<QString> MetadataTable::columnNames() const
@@ -93,9 +99,14 @@ qint64 MetadataTable::rows() const
 
 int MetadataTable::setColumn(const QString& name, std::vector<QVariant> cells)
 {
+    return setColumn(name, MetadataTableColumn::fromVariants(std::move(cells)));
+}
+
+int MetadataTable::setColumn(const QString& name, MetadataTableColumn cells)
+{
     const int index = appendColumn(name);
     std::lock_guard<std::mutex> lock(m_cellsMutex);
-    const qint64 length = static_cast<qint64>(cells.size());
+    const qint64 length = cells.size();
     m_cells[static_cast<size_t>(index)] = std::move(cells);
     if (length > m_rows)
         m_rows = length;
@@ -105,11 +116,26 @@ int MetadataTable::setColumn(const QString& name, std::vector<QVariant> cells)
 void MetadataTable::touchCells(int column, qint64 rows)
 {
     std::lock_guard<std::mutex> lock(m_cellsMutex);
-    std::vector<QVariant>& cells = m_cells.at(static_cast<size_t>(column));
-    if (rows > static_cast<qint64>(cells.size()))
-        cells.resize(static_cast<size_t>(rows));
+    m_cells.at(static_cast<size_t>(column)).grow(rows);
     if (rows > m_rows)
         m_rows = rows;
+}
+
+void MetadataTable::readIntegers(int column, qint64 first, qint64 count, qint64* out) const
+{
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    const MetadataTableColumn& cells = m_cells.at(static_cast<size_t>(column));
+    for (qint64 i = 0; i < count; ++i)
+        out[i] = cells.integerAt(first + i);
+}
+
+void MetadataTable::readReals(int column, qint64 first, qint64 count, double* out, bool* ok) const
+{
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    const MetadataTableColumn& cells = m_cells.at(static_cast<size_t>(column));
+    bool unused;
+    for (qint64 i = 0; i < count; ++i)
+        out[i] = cells.realAt(first + i, ok ? &ok[i] : &unused);
 }
 
 int MetadataTable::rowCount(const QModelIndex& parent) const
@@ -134,10 +160,7 @@ QVariant MetadataTable::data(const QModelIndex& index, int role) const
     std::lock_guard<std::mutex> lock(m_cellsMutex);
     if (index.column() >= static_cast<int>(m_cells.size()))
         return QVariant();
-    const std::vector<QVariant>& column = m_cells[static_cast<size_t>(index.column())];
-    if (index.row() >= static_cast<int>(column.size()))
-        return QVariant();
-    return column[static_cast<size_t>(index.row())];
+    return m_cells[static_cast<size_t>(index.column())].value(index.row());
 }
 
 QVariant MetadataTable::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/MetadataTableColumn.h"
 #include "data/PlatformExport.h"
 
 #include <QAbstractTableModel>
@@ -10,9 +11,10 @@
 #include <vector>
 
 // The named per-row metadata columns of a dataset, as an item model. Cells are held column by
-// column; a column may be shorter than the row count, its missing cells read as invalid.
-// Background computations read it while the GUI thread may read or grow it: the column list
-// and the cells each have their own mutex (lock order: columns, then cells).
+// column in compact typed form (see MetadataTableColumn); a column may be shorter than the row
+// count, its missing cells read as invalid. Background computations read it while the GUI thread
+// may read or grow it: the column list and the cells each have their own mutex (lock order:
+// appending, columns, cells).
 class PLATFORM_EXPORT MetadataTable : public QAbstractTableModel
 {
     Q_OBJECT
@@ -25,7 +27,8 @@ public:
     // Index of the column named `name` with every ':' and ';' removed; appends it when missing.
     int columnIndex(QString name);
     // Writable cell, growing the table to hold it. The reference is only safe while no other
-    // thread grows the table: background code reads through readRows() instead.
+    // thread grows the table: background code reads through readRows() instead. The column
+    // keeps its cells as QVariants from then on (more memory, same values).
     QVariant& cell(qint64 row, const QString& name);
     // A copy of the cell, invalid when the row or cell does not exist; never grows the table.
     // Throws CommonException "No such column" when no column has exactly this name.
@@ -36,26 +39,38 @@ public:
 
     // Host-side filling: appends a column with its cells (replacing a column of the same name).
     int setColumn(const QString& name, std::vector<QVariant> cells);
+    int setColumn(const QString& name, MetadataTableColumn cells);
     // The effect of cell(row, column) for every row below `rows`, done in one step.
     void touchCells(int column, qint64 rows);
 
     // Calls f(row, cells) for rows [first, first + count) with the cells of the given columns,
-    // all under the cell lock; cells beyond a column's end read as invalid.
+    // all under the cell lock; cells beyond a column's end read as invalid. The pointers are
+    // valid during the call only.
     template <typename F>
     void readRows(const QVector<int>& columns, qint64 first, qint64 count, F&& f) const
     {
-        static const QVariant invalid;
         QVarLengthArray<const QVariant*, 8> cells(columns.size());
+        QVarLengthArray<QVariant, 8> made(columns.size()); // cells of compact columns
         std::lock_guard<std::mutex> lock(m_cellsMutex);
         for (qint64 row = first; row < first + count; ++row) {
             for (int c = 0; c < columns.size(); ++c) {
-                const std::vector<QVariant>& column = m_cells[static_cast<size_t>(columns[c])];
-                cells[c] = row < static_cast<qint64>(column.size()) ? &column[static_cast<size_t>(row)]
-                                                                    : &invalid;
+                const MetadataTableColumn& column = m_cells[static_cast<size_t>(columns[c])];
+                cells[c] = column.storedCell(row);
+                if (!cells[c]) {
+                    made[c] = column.value(row);
+                    cells[c] = &made[c];
+                }
             }
             f(row, cells.constData());
         }
     }
+
+    // Typed reads of cells [first, first + count) of one column under one lock, without making
+    // QVariants for integer and double cells: out[i] is what QVariant::toLongLong() (0 for a
+    // cell that does not convert), or toDouble(&ok[i]), gives for row first + i. Cells beyond
+    // the column's end read as invalid.
+    void readIntegers(int column, qint64 first, qint64 count, qint64* out) const;
+    void readReals(int column, qint64 first, qint64 count, double* out, bool* ok = nullptr) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -66,9 +81,12 @@ private:
     int findColumn(const QString& name) const; // needs m_columnsMutex
     int appendColumn(const QString& name);
 
+    // Serialises look-up-and-append, so two threads creating one column add it once. Recursive:
+    // a view may ask for a column while it is told about a new one.
+    std::recursive_mutex m_appendMutex;
     mutable std::mutex m_columnsMutex; // guards m_names
     QVector<QString> m_names;
     mutable std::mutex m_cellsMutex; // guards m_cells and m_rows
-    std::vector<std::vector<QVariant>> m_cells; // [column][row]
+    std::vector<MetadataTableColumn> m_cells; // [column]
     qint64 m_rows = 0;
 };

@@ -1,26 +1,82 @@
-#include "host/DatasetReader.h"
-#include "host/ToolkitLoader.h"
-
 #include "data/CommonException.h"
-
-#include "plugin/AbstractNodeFactory.h"
+#include "host/DatasetReader.h"
+#include "host/HostOptions.h"
+#include "host/HostWindow.h"
+#include "host/RenderJob.h"
+#include "host/ToolkitLoader.h"
 #include "plugin/Toolkit.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 
+#include <cstring>
 #include <exception>
 
 #include <unistd.h>
 
+namespace {
+
+// The toolkit's identity and node types, and each dataset's shape.
+int printSummary(const HostOptions& options, QTextStream& out, QTextStream& err)
+{
+    ToolkitLoader loader;
+    Toolkit* toolkit = loader.load(options.pluginPath);
+    if (!toolkit) {
+        err << "mapping-host: " << loader.errorString() << Qt::endl;
+        return HostOptions::PluginProblem;
+    }
+    toolkit->registerNodes();
+    const QVector<nodeweft::FactoryInfo> factories = toolkit->nodeFactories();
+    out << "Toolkit " << toolkit->name() << " (id " << toolkit->id() << "), version " << toolkit->versionString()
+        << " (" << toolkit->versionNumber() << ") from " << loader.fileName() << Qt::endl;
+    out << "Node types: " << factories.size() << Qt::endl;
+    for (const nodeweft::FactoryInfo& info : factories) {
+        out << "  " << info.name << ": \"" << info.title << "\" in \"" << info.category << "\" - " << info.description
+            << Qt::endl;
+    }
+    if (options.dataset.isEmpty())
+        return 0;
+    try {
+        const Matrix matrix = DatasetReader::read(options.dataset);
+        out << "Dataset " << options.dataset << Qt::endl;
+        out << "  rows: " << matrix.rows() << Qt::endl;
+        out << "  spectral columns: " << matrix.columns() << Qt::endl;
+        out << "  metadata columns: "
+            << QStringList(matrix.metadata().columnNames().toList()).join(QStringLiteral(", ")) << Qt::endl;
+    } catch (const CommonException& e) {
+        err << "mapping-host: " << e.message() << Qt::endl;
+        return HostOptions::DatasetProblem;
+    } catch (const std::exception& e) {
+        err << "mapping-host: " << e.what() << Qt::endl;
+        return HostOptions::DatasetProblem;
+    }
+    return 0;
+}
+
+bool wantsHeadless(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"--render", "-render", "--summary", "-summary", "--help", "-h", "--version", "-v"}) {
+            const size_t length = std::strlen(option);
+            if (std::strncmp(argv[i], option, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '='))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    // Without a display (a server, a CI machine) the host still runs, offscreen.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // Before QApplication: the batch jobs never need a screen, and without a display (a server,
+    // a CI machine) the window runs offscreen rather than failing. QT_QPA_PLATFORM set by the
+    // user wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && (wantsHeadless(argc, argv)
+            || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // Qt wants a private runtime folder and warns on every start without one (root on a server).
@@ -34,54 +90,45 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mapping-host"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Loads the mapping plug-in and reads a dataset."));
-    parser.addHelpOption();
-    QCommandLineOption pluginOption(QStringList{QStringLiteral("p"), QStringLiteral("plugins")},
-                                    QStringLiteral("Plug-in file or folder."), QStringLiteral("path"),
-                                    ToolkitLoader::defaultPluginPath());
-    parser.addOption(pluginOption);
-    parser.addPositionalArgument(QStringLiteral("dataset"), QStringLiteral("Delimited text file to read."));
-    parser.process(app);
+    QApplication::setOrganizationName(QStringLiteral("mapping-plot"));
+    QApplication::setApplicationVersion(QStringLiteral("2018.10"));
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-
-    ToolkitLoader loader;
-    Toolkit* toolkit = loader.load(parser.value(pluginOption));
-    if (!toolkit) {
-        err << "mapping-host: " << loader.errorString() << Qt::endl;
-        return 1;
+    const QString defaultPlugins = ToolkitLoader::defaultPluginPath();
+    const HostOptions options = HostOptions::parse(QApplication::arguments(), defaultPlugins);
+    if (!options.error.isEmpty()) {
+        err << "mapping-host: " << options.error << " (see --help)" << Qt::endl;
+        return HostOptions::UsageProblem;
     }
-    toolkit->registerNodes();
-    const QVector<nodeweft::FactoryInfo> factories = toolkit->nodeFactories();
-
-    out << "Toolkit " << toolkit->name() << " (id " << toolkit->id() << "), version "
-        << toolkit->versionString() << " (" << toolkit->versionNumber() << ") from " << loader.fileName()
-        << Qt::endl;
-    out << "Node types: " << factories.size() << Qt::endl;
-    for (const nodeweft::FactoryInfo& info : factories) {
-        out << "  " << info.name << ": \"" << info.title << "\" in \"" << info.category << "\" - "
-            << info.description << Qt::endl;
+    if (options.helpRequested) {
+        out << HostOptions::helpText(defaultPlugins);
+        return 0;
     }
-
-    const QStringList datasets = parser.positionalArguments();
-    for (const QString& fileName : datasets) {
-        try {
-            const Matrix matrix = DatasetReader::read(fileName);
-            const QVector<QString> names = matrix.metadata().columnNames();
-            out << "Dataset " << fileName << Qt::endl;
-            out << "  rows: " << matrix.rows() << Qt::endl;
-            out << "  spectral columns: " << matrix.columns() << Qt::endl;
-            out << "  metadata columns: " << QStringList(names.toList()).join(QStringLiteral(", ")) << Qt::endl;
-        } catch (const CommonException& e) {
-            err << "mapping-host: " << e.message() << Qt::endl;
-            return 2;
-        } catch (const std::exception& e) {
-            err << "mapping-host: " << e.what() << Qt::endl;
-            return 2;
-        }
+    if (options.versionRequested) {
+        out << QApplication::applicationName() << ' ' << QApplication::applicationVersion() << Qt::endl;
+        return 0;
     }
-    return 0;
+    if (options.summary)
+        return printSummary(options, out, err);
+    if (options.rendering())
+        return RenderJob(options).run(out, err);
+
+    HostWindow window(options.pluginPath);
+    if (!options.settingsFile.isEmpty())
+        window.loadSettings(options.settingsFile);
+    window.applyValues(options.nodeValues());
+    window.setInferGridOnLoad(options.gridAuto);
+    if (options.verbose) {
+        // A line per map, after it reached the screen: scripts (and the smoke test) wait for it.
+        QObject::connect(&window, &HostWindow::mapReady, &window, [&window, &out] {
+            window.repaint();
+            QApplication::sync();
+            out << "map ready" << Qt::endl;
+        });
+    }
+    window.show();
+    if (!options.dataset.isEmpty())
+        window.openDataset(options.dataset);
+    return app.exec();
 }

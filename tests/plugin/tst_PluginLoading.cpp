@@ -156,10 +156,13 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("expected");
         const QString example = TestPaths::sourceFile("examples/map.csv");
-        QTest::newRow("example dataset") << QStringList{example} << 0 << "rows: 1200";
-        QTest::newRow("identity") << QStringList{} << 0 << "ZuvuzerAvaduzo (id 4), version 201810.00 (20181000)";
-        QTest::newRow("no plug-in") << QStringList{"--plugins", "/nonexistent", example} << 1 << "does not exist";
-        QTest::newRow("unreadable dataset") << QStringList{"/nonexistent.csv"} << 2 << "/nonexistent.csv: cannot open";
+        QTest::newRow("example dataset") << QStringList{"--summary", example} << 0 << "rows: 1200";
+        QTest::newRow("identity") << QStringList{"--summary"} << 0
+                                  << "ZuvuzerAvaduzo (id 4), version 201810.00 (20181000)";
+        QTest::newRow("no plug-in") << QStringList{"--summary", "--plugins", "/nonexistent", example} << 1
+                                    << "does not exist";
+        QTest::newRow("unreadable dataset")
+            << QStringList{"--summary", "/nonexistent.csv"} << 2 << "/nonexistent.csv: cannot open";
     }
 
     void hostProgram()

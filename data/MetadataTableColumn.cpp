@@ -1,0 +1,202 @@
+#include "data/MetadataTableColumn.h"
+
+#include <cstring>
+
+namespace {
+
+quint64 bitsOf(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double doubleOf(quint64 bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
+MetadataTableColumn MetadataTableColumn::fromVariants(std::vector<QVariant> cells)
+{
+    MetadataTableColumn column;
+    column.reserve(static_cast<qint64>(cells.size()));
+    QHash<QString, quint32> pooled;
+    for (const QVariant& cell : cells) {
+        switch (cell.userType()) {
+        case QMetaType::UnknownType:
+            column.appendInvalid();
+            break;
+        case QMetaType::Int:
+            column.appendCell(Int, static_cast<quint64>(static_cast<qint64>(cell.toInt())));
+            break;
+        case QMetaType::LongLong:
+            column.appendInteger(cell.toLongLong());
+            break;
+        case QMetaType::Double:
+            column.appendDouble(cell.toDouble());
+            break;
+        case QMetaType::QString: {
+            const QString text = cell.toString();
+            auto it = pooled.constFind(text);
+            if (it == pooled.constEnd())
+                it = pooled.insert(text, column.addText(text));
+            column.appendText(it.value());
+            break;
+        }
+        default: {
+            // Some other type: the column keeps the cells as they came.
+            MetadataTableColumn variants;
+            variants.m_compact = false;
+            variants.m_variants = std::move(cells);
+            return variants;
+        }
+        }
+    }
+    return column;
+}
+
+qint64 MetadataTableColumn::size() const
+{
+    return static_cast<qint64>(m_compact ? m_kinds.size() : m_variants.size());
+}
+
+QVariant MetadataTableColumn::value(qint64 row) const
+{
+    if (row < 0 || row >= size())
+        return QVariant();
+    const auto i = static_cast<size_t>(row);
+    if (!m_compact)
+        return m_variants[i];
+    const quint64 payload = m_payload[i];
+    switch (m_kinds[i]) {
+    case Int:
+        return QVariant(static_cast<int>(static_cast<qint64>(payload)));
+    case LongLong:
+        return QVariant(static_cast<qlonglong>(payload));
+    case Double:
+        return QVariant(doubleOf(payload));
+    case Text:
+        return QVariant(m_texts[static_cast<size_t>(payload)]);
+    default:
+        return QVariant();
+    }
+}
+
+qint64 MetadataTableColumn::integerAt(qint64 row) const
+{
+    if (m_compact && row >= 0 && row < size()) {
+        const auto i = static_cast<size_t>(row);
+        switch (m_kinds[i]) {
+        case Invalid:
+            return 0;
+        case Int:
+        case LongLong:
+            return static_cast<qint64>(m_payload[i]);
+        default:
+            break; // doubles and texts convert as QVariant converts them
+        }
+    }
+    return value(row).toLongLong();
+}
+
+double MetadataTableColumn::realAt(qint64 row, bool* ok) const
+{
+    if (m_compact && row >= 0 && row < size()) {
+        const auto i = static_cast<size_t>(row);
+        switch (m_kinds[i]) {
+        case Int:
+        case LongLong:
+            if (ok)
+                *ok = true;
+            return static_cast<double>(static_cast<qint64>(m_payload[i]));
+        case Double:
+            if (ok)
+                *ok = true;
+            return doubleOf(m_payload[i]);
+        default:
+            break;
+        }
+    }
+    return value(row).toDouble(ok);
+}
+
+void MetadataTableColumn::grow(qint64 rows)
+{
+    if (rows <= size())
+        return;
+    if (m_compact) {
+        m_kinds.resize(static_cast<size_t>(rows), Invalid);
+        m_payload.resize(static_cast<size_t>(rows), 0);
+    } else {
+        m_variants.resize(static_cast<size_t>(rows));
+    }
+}
+
+std::vector<QVariant>& MetadataTableColumn::variants()
+{
+    if (m_compact) {
+        std::vector<QVariant> cells;
+        cells.reserve(m_kinds.size());
+        for (qint64 row = 0; row < size(); ++row)
+            cells.push_back(value(row));
+        m_variants = std::move(cells);
+        m_kinds = std::vector<quint8>();
+        m_payload = std::vector<quint64>();
+        m_texts = std::vector<QString>();
+        m_compact = false;
+    }
+    return m_variants;
+}
+
+void MetadataTableColumn::reserve(qint64 rows)
+{
+    m_kinds.reserve(static_cast<size_t>(rows));
+    m_payload.reserve(static_cast<size_t>(rows));
+}
+
+void MetadataTableColumn::appendInteger(qint64 value)
+{
+    appendCell(LongLong, static_cast<quint64>(value));
+}
+
+void MetadataTableColumn::appendDouble(double value)
+{
+    appendCell(Double, bitsOf(value));
+}
+
+quint32 MetadataTableColumn::addText(const QString& text)
+{
+    m_texts.push_back(text);
+    return static_cast<quint32>(m_texts.size() - 1);
+}
+
+void MetadataTableColumn::append(MetadataTableColumn&& part, QHash<QString, quint32>* pooled)
+{
+    Q_ASSERT(m_compact && part.m_compact);
+    // Where each text of the part lands in this pool.
+    std::vector<quint32> target(part.m_texts.size());
+    for (size_t t = 0; t < part.m_texts.size(); ++t) {
+        QString& text = part.m_texts[t];
+        if (pooled) {
+            auto it = pooled->constFind(text);
+            if (it == pooled->constEnd())
+                it = pooled->insert(text, addText(text));
+            target[t] = it.value();
+        } else {
+            m_texts.push_back(std::move(text));
+            target[t] = static_cast<quint32>(m_texts.size() - 1);
+        }
+    }
+    const size_t start = m_kinds.size();
+    m_kinds.insert(m_kinds.end(), part.m_kinds.begin(), part.m_kinds.end());
+    m_payload.insert(m_payload.end(), part.m_payload.begin(), part.m_payload.end());
+    for (size_t i = start; i < m_kinds.size(); ++i) {
+        if (m_kinds[i] == Text)
+            m_payload[i] = target[static_cast<size_t>(m_payload[i])];
+    }
+    part = MetadataTableColumn();
+}

@@ -1,0 +1,187 @@
+#include "host/HostOptions.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+struct Parser
+{
+    explicit Parser(const QString& defaultPluginPath)
+        : plugins({QStringLiteral("p"), QStringLiteral("plugins")}, QStringLiteral("Plug-in file or folder."),
+                  QStringLiteral("path"), defaultPluginPath)
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Maps a spectral dataset (CSV) with the mapping plug-in: opens a window, or with --render\n"
+                           "writes the map to a PNG, SVG or PDF file without a display.\n"
+                           "Exit codes of --render: 0 written, 1 plug-in problem, 2 dataset problem, 3 the map could\n"
+                           "not be made, 4 the file could not be written, 64 bad options."));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(plugins);
+        parser.addOption(summary);
+        parser.addOption(render);
+        parser.addOption(x);
+        parser.addOption(y);
+        parser.addOption(color);
+        parser.addOption(title);
+        parser.addOption(smooth);
+        parser.addOption(xScale);
+        parser.addOption(yScale);
+        parser.addOption(size);
+        parser.addOption(settings);
+        parser.addOption(force);
+        parser.addOption(verbose);
+        parser.addOption(grid);
+        parser.addPositionalArgument(QStringLiteral("dataset"), QStringLiteral("Delimited text file (CSV) to map."),
+                                     QStringLiteral("[dataset]"));
+    }
+
+    QCommandLineParser parser;
+    QCommandLineOption plugins;
+    QCommandLineOption summary{QStringLiteral("summary"),
+                               QStringLiteral("Print the plug-in's node types and the dataset's shape, then quit.")};
+    QCommandLineOption render{
+        QStringLiteral("render"),
+        QStringLiteral("Render the map headless into OUT (.png and other image suffixes, .svg, .pdf)."),
+        QStringLiteral("OUT")};
+    QCommandLineOption x{QStringLiteral("x"), QStringLiteral("Metadata column of the X values."),
+                         QStringLiteral("COL")};
+    QCommandLineOption y{QStringLiteral("y"), QStringLiteral("Metadata column of the Y values."),
+                         QStringLiteral("COL")};
+    QCommandLineOption color{QStringLiteral("color"), QStringLiteral("Metadata column that colours the cells."),
+                             QStringLiteral("COL")};
+    QCommandLineOption title{QStringLiteral("title"), QStringLiteral("Chart title."), QStringLiteral("TEXT")};
+    QCommandLineOption smooth{QStringLiteral("smooth"), QStringLiteral("Draw the raster with bilinear interpolation.")};
+    QCommandLineOption xScale{QStringLiteral("x-scale"), QStringLiteral("X scale factor of the raster."),
+                              QStringLiteral("F")};
+    QCommandLineOption yScale{QStringLiteral("y-scale"), QStringLiteral("Y scale factor of the raster."),
+                              QStringLiteral("F")};
+    QCommandLineOption size{QStringLiteral("size"), QStringLiteral("Size of the chart in pixels (default 800x600)."),
+                            QStringLiteral("WxH")};
+    QCommandLineOption settings{QStringLiteral("settings"),
+                                QStringLiteral("Node settings saved by the window (File > Save settings)."),
+                                QStringLiteral("FILE.json")};
+    QCommandLineOption force{QStringLiteral("force"),
+                             QStringLiteral("Compute even when the node asks for confirmation (same X and Y, "
+                                            "non-integral coordinates, very many rows).")};
+    QCommandLineOption verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Print the time spent loading, mapping and writing.")};
+    QCommandLineOption grid{
+        QStringLiteral("grid"),
+        QStringLiteral("'auto': derive integer index columns from floating-point X and Y positions."),
+        QStringLiteral("MODE")};
+};
+
+double positiveNumber(const QString& text, bool* ok)
+{
+    const double value = text.toDouble(ok);
+    *ok = *ok && value > 0.0 && value <= 1e9;
+    return value;
+}
+
+} // namespace
+
+HostOptions HostOptions::parse(const QStringList& arguments, const QString& defaultPluginPath)
+{
+    HostOptions options;
+    Parser p(defaultPluginPath);
+    if (!p.parser.parse(arguments)) {
+        options.error = p.parser.errorText();
+        return options;
+    }
+    options.helpRequested = p.parser.isSet(QStringLiteral("help"));
+    options.versionRequested = p.parser.isSet(QStringLiteral("version"));
+    options.pluginPath = p.parser.value(p.plugins);
+    options.summary = p.parser.isSet(p.summary);
+    options.renderFile = p.parser.value(p.render);
+    if (p.parser.isSet(p.x))
+        options.xColumn = p.parser.value(p.x);
+    if (p.parser.isSet(p.y))
+        options.yColumn = p.parser.value(p.y);
+    if (p.parser.isSet(p.color))
+        options.colorColumn = p.parser.value(p.color);
+    if (p.parser.isSet(p.title))
+        options.title = p.parser.value(p.title);
+    options.smooth = p.parser.isSet(p.smooth);
+    options.force = p.parser.isSet(p.force);
+    options.verbose = p.parser.isSet(p.verbose);
+    options.settingsFile = p.parser.value(p.settings);
+
+    const auto fail = [&options](const QString& error) {
+        options.error = error;
+        return options;
+    };
+    bool ok = true;
+    if (p.parser.isSet(p.xScale)) {
+        options.xScale = positiveNumber(p.parser.value(p.xScale), &ok);
+        if (!ok)
+            return fail(QStringLiteral("--x-scale needs a positive number, not '%1'").arg(p.parser.value(p.xScale)));
+    }
+    if (p.parser.isSet(p.yScale)) {
+        options.yScale = positiveNumber(p.parser.value(p.yScale), &ok);
+        if (!ok)
+            return fail(QStringLiteral("--y-scale needs a positive number, not '%1'").arg(p.parser.value(p.yScale)));
+    }
+    if (p.parser.isSet(p.size)) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+        const QRegularExpressionMatch match = pattern.match(p.parser.value(p.size));
+        const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
+        const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
+        if (w < 16 || h < 16 || w > 20000 || h > 20000)
+            return fail(QStringLiteral("--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '%1'")
+                            .arg(p.parser.value(p.size)));
+        options.size = QSize(w, h);
+    }
+    if (p.parser.isSet(p.grid)) {
+        const QString mode = p.parser.value(p.grid);
+        if (mode == QLatin1String("auto"))
+            options.gridAuto = true;
+        else if (mode != QLatin1String("none"))
+            return fail(QStringLiteral("--grid takes 'auto' or 'none', not '%1'").arg(mode));
+    }
+
+    const QStringList positional = p.parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail(QStringLiteral("one dataset at a time, not %1: %2")
+                        .arg(positional.size())
+                        .arg(positional.join(QLatin1Char(' '))));
+    if (!positional.isEmpty())
+        options.dataset = positional.first();
+    if (p.parser.isSet(p.render) && options.renderFile.isEmpty())
+        return fail(QStringLiteral("--render needs an output file name"));
+    if (options.rendering() && options.dataset.isEmpty())
+        return fail(QStringLiteral("--render needs a dataset"));
+    return options;
+}
+
+QString HostOptions::helpText(const QString& defaultPluginPath)
+{
+    Parser p(defaultPluginPath);
+    return p.parser.helpText();
+}
+
+SettingsFile::Values HostOptions::nodeValues() const
+{
+    SettingsFile::Values values;
+    const auto given = [&values](const char* key, const QVariant& value) {
+        values.append({QLatin1String(key), value});
+    };
+    if (!title.isNull())
+        given("title", title);
+    if (!xColumn.isNull())
+        given("xAxis", xColumn);
+    if (!yColumn.isNull())
+        given("yAxis", yColumn);
+    if (!colorColumn.isNull())
+        given("zAxis", colorColumn);
+    // Numbers travel as text with six significant digits, booleans as "true".
+    if (xScale > 0.0)
+        given("xScale", QString::number(xScale, 'g', 6));
+    if (yScale > 0.0)
+        given("yScale", QString::number(yScale, 'g', 6));
+    if (smooth)
+        given("smooth", QStringLiteral("true"));
+    return values;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "host/SettingsFile.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The host's command line: the window's optional dataset, or the headless render job and its
+// settings. Parsing never exits the process: the caller prints `error` or the help text.
+struct HostOptions
+{
+    // Process exit codes of the render job.
+    enum ExitCode {
+        Written = 0,
+        PluginProblem = 1,
+        DatasetProblem = 2,
+        MapProblem = 3,
+        WriteProblem = 4,
+        UsageProblem = 64, // a bad option or settings file (sysexits' EX_USAGE)
+    };
+
+    QString dataset;
+    QString pluginPath;
+    bool summary = false; // print the toolkit and dataset summary and quit
+
+    QString renderFile; // non-empty: render headless into this file
+    // Settings given on the command line; a null string means "not given".
+    QString xColumn;
+    QString yColumn;
+    QString colorColumn;
+    QString title;
+    bool smooth = false;
+    double xScale = 0.0; // 0: not given
+    double yScale = 0.0;
+    QSize size{800, 600}; // the chart's size in the rendered file
+    QString settingsFile;
+    bool force = false;
+    bool verbose = false;
+    bool gridAuto = false;
+
+    bool helpRequested = false;
+    bool versionRequested = false;
+    QString error; // non-empty when the command line is not usable
+
+    bool rendering() const { return !renderFile.isEmpty(); }
+    // The node settings given on the command line, as property names and values.
+    SettingsFile::Values nodeValues() const;
+
+    // `arguments` includes the program name first, as QCoreApplication::arguments() does.
+    static HostOptions parse(const QStringList& arguments, const QString& defaultPluginPath);
+    static QString helpText(const QString& defaultPluginPath);
+};

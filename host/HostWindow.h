@@ -1,0 +1,148 @@
+#pragma once
+
+#include "data/Matrix.h"
+#include "host/GridInference.h"
+#include "host/SettingsFile.h"
+#include "host/ToolkitLoader.h"
+#include "plugin/DIContainer.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class DatasetLoader;
+class IconFontService;
+class NodeSession;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class TableView;
+class QToolButton;
+
+// The host's main window: one mapping node fed with datasets the user opens (menu, command line,
+// drag and drop), loaded on a worker thread; the node's window as the "Map" tab, the dataset's
+// metadata as the "Metadata" tab; node messages and progress in the status bar; node settings
+// saved to and loaded from JSON files, the last ones kept across runs with QSettings.
+class HostWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Shows an error to the user; a message box unless a test replaces it.
+    using ErrorPresenter = std::function<void(const QString& title, const QString& text)>;
+    // Asks the user for a new metadata column of `rows` cells: its name and cells; false when
+    // cancelled. The sequence dialog unless a test replaces it.
+    using SequenceProvider = std::function<bool(qint64 rows, QString* name, QVector<QVariant>* cells)>;
+
+    explicit HostWindow(const QString& pluginPath, QWidget* parent = nullptr);
+    ~HostWindow() override;
+
+    void setErrorPresenter(ErrorPresenter presenter) { m_presentError = std::move(presenter); }
+    void setSequenceProvider(SequenceProvider provider) { m_askSequence = std::move(provider); }
+
+    // Null when the plug-in could not be loaded (pluginError() says why).
+    NodeSession* session() const { return m_session.get(); }
+    QString pluginError() const { return m_pluginError; }
+    Matrix dataset() const { return m_dataset; }
+    QString datasetFile() const { return m_datasetFile; }
+    QTabWidget* tabs() const { return m_tabs; }
+    TableView* metadataView() const { return m_metadataView; }
+    QStringList recentFiles() const;
+
+    static constexpr int maxRecentFiles = 8;
+
+    // Node settings to restore before the next dataset (the command line's).
+    void applyValues(const SettingsFile::Values& values);
+    // Runs inferGrid() on every dataset that loads.
+    void setInferGridOnLoad(bool infer) { m_inferGridOnLoad = infer; }
+
+public slots:
+    // Adds a metadata column from a generated sequence (for datasets in raster order without
+    // coordinates) and maps again.
+    bool addSequenceColumn();
+    void openDataset(const QString& fileName);
+    void cancelLoading();
+    // Both report failures through the error presenter and return false.
+    bool saveSettings(const QString& fileName);
+    bool loadSettings(const QString& fileName);
+    // Starts adding "<x> index" and "<y> index" columns from the node's X and Y columns on a
+    // worker thread; gridInferred() follows, and the node maps the new columns. False when
+    // there is nothing to do or an inference is running.
+    bool inferGrid();
+    void stopMapping();
+
+signals:
+    void datasetLoaded(const QString& fileName);
+    void loadFailed(const QString& message);
+    void mapReady();
+    // The grid inference ended: ok, or the message shown to the user.
+    void gridInferred(bool ok, const QString& message);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void onLoaded(const QString& fileName, Matrix dataset);
+    void onLoadFailed(const QString& fileName, const QString& message);
+    void onLoadProgress(double progress);
+    void onNodeWidget(QWidget* widget);
+    void onMapProgress(double progress);
+    void onMapReady();
+    void onNodeError(const QString& message);
+    void onGridFitted();
+    bool askSequence(qint64 rows, QString* name, QVector<QVariant>* cells);
+
+private:
+    void buildMenus();
+    void buildTabs();
+    void buildStatusBar();
+    void loadPlugin(const QString& pluginPath);
+    void rememberRecentFile(const QString& fileName);
+    void rebuildRecentMenu();
+    void storeLastSettings();
+    void restoreLastSettings();
+    void showError(const QString& title, const QString& text);
+    void updateActions();
+
+    ToolkitLoader m_loader;
+    QString m_pluginError;
+    std::unique_ptr<IconFontService> m_icons; // registered in m_container
+    DIContainer m_container;                  // the services the node looks up; outlives the session
+    std::unique_ptr<NodeSession> m_session;
+    DatasetLoader* m_datasetLoader = nullptr;
+    Matrix m_dataset;
+    QString m_datasetFile;
+    QString m_loadingFile;
+
+    QTabWidget* m_tabs = nullptr;
+    QPointer<QWidget> m_mapPlaceholder;
+    TableView* m_metadataView = nullptr;
+    QPushButton* m_addSequenceButton = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_saveSettingsAction = nullptr;
+    QAction* m_loadSettingsAction = nullptr;
+    QAction* m_inferGridAction = nullptr;
+    QAction* m_stopAction = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QToolButton* m_cancelButton = nullptr;
+    ErrorPresenter m_presentError;
+    SequenceProvider m_askSequence;
+    bool m_inferGridOnLoad = false;
+
+    // The grid inference's worker and what it hands back under the mutex.
+    std::thread m_gridWorker;
+    std::mutex m_gridMutex; // guards the two below
+    QVector<GridInference::Axis> m_gridAxes;
+    QString m_gridError;
+    Matrix m_gridDataset; // the dataset being fitted; the GUI thread's
+    bool m_mapIfGridFails = false;
+};

@@ -1,0 +1,143 @@
+#include "host/NodeSession.h"
+
+#include "nodegraph/Node.h"
+#include "plugin/AbstractNodeFactory.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
+NodeSession::NodeSession(nodeweft::AbstractNodeFactory* factory, const QString& nodeType, DIContainer* container,
+                         QObject* parent)
+    : QObject(parent)
+    , m_nodeType(nodeType)
+    , m_node(factory->create())
+{
+    nodeweft::Node* node = m_node.get();
+    // String connections, as for the node's ports: the host knows the node type only by name, and
+    // fillingCompleted() exists only on nodes that make maps. Signals from the node's pool
+    // threads arrive queued.
+    connect(node, SIGNAL(show(QWidget*)), this, SLOT(onShow(QWidget*)));
+    connect(node, SIGNAL(error(QString)), this, SLOT(onError(QString)));
+    connect(node, SIGNAL(warning(QString)), this, SIGNAL(warning(QString)));
+    connect(node, SIGNAL(info(QString)), this, SIGNAL(info(QString)));
+    connect(node, SIGNAL(progressChanged(double)), this, SLOT(onProgress(double)));
+    connect(node, SIGNAL(configurationChanged()), this, SIGNAL(configurationChanged()));
+    // The node finishes a map on the GUI thread in its own queued handler of fillingCompleted();
+    // this queued connection is made after the node's, so it runs after that handler.
+    if (node->metaObject()->indexOfSignal("fillingCompleted()") >= 0)
+        connect(node, SIGNAL(fillingCompleted()), this, SLOT(onFillingCompleted()), Qt::QueuedConnection);
+
+    QMetaObject::invokeMethod(node, "dependencyInjectorChanged", Qt::DirectConnection, Q_ARG(DIContainer*, container));
+}
+
+NodeSession::~NodeSession()
+{
+    if (m_node) {
+        m_node->stopComputation();
+        disconnect(m_node.get(), nullptr, this, nullptr);
+        m_node.reset();
+    }
+    // The node owns its window; a node that leaves it behind still must not leak it.
+    delete m_widget.data();
+}
+
+QVector<QVariantMap> NodeSession::properties() const
+{
+    const QVector<NodeDescription> descriptions = m_node->descriptions();
+    return descriptions.isEmpty() ? QVector<QVariantMap>() : descriptions.first().properties;
+}
+
+QVariant NodeSession::value(const QString& name) const
+{
+    for (const QVariantMap& record : properties()) {
+        if (record.value(QStringLiteral("name")).toString() == name)
+            return record.value(QStringLiteral("value"));
+    }
+    return QVariant();
+}
+
+void NodeSession::restore(const SettingsFile::Values& values)
+{
+    for (const auto& entry : values)
+        setValue(entry.first, entry.second);
+}
+
+void NodeSession::setValue(const QString& key, const QVariant& value)
+{
+    m_node->valueChanged(key, value);
+}
+
+void NodeSession::map(const Matrix& dataset)
+{
+    m_dataset = dataset;
+    remap();
+}
+
+void NodeSession::remap()
+{
+    if (m_dataset.isNull())
+        return;
+    m_mapping = true;
+    m_node->computationStarted();
+    QMetaObject::invokeMethod(m_node.get(), "input", Qt::DirectConnection, Q_ARG(Matrix, m_dataset));
+    if (awaitingConfirmation())
+        m_mapping = false;
+}
+
+void NodeSession::stop()
+{
+    m_mapping = false;
+    m_node->stopComputation();
+}
+
+template <typename T>
+T* NodeSession::formChild(const char* objectName) const
+{
+    return m_widget ? m_widget->findChild<T*>(QLatin1String(objectName)) : nullptr;
+}
+
+bool NodeSession::awaitingConfirmation() const
+{
+    const QAbstractButton* button = formChild<QAbstractButton>("button_compute");
+    return button && !button->isHidden();
+}
+
+QString NodeSession::confirmationText() const
+{
+    const QLabel* label = formChild<QLabel>("label_warning");
+    return label ? label->text() : QString();
+}
+
+void NodeSession::confirm()
+{
+    if (QAbstractButton* button = formChild<QAbstractButton>("button_compute")) {
+        m_mapping = true;
+        button->click();
+    }
+}
+
+void NodeSession::onShow(QWidget* widget)
+{
+    if (m_widget == widget)
+        return;
+    m_widget = widget;
+    emit widgetShown(widget);
+}
+
+void NodeSession::onError(const QString& message)
+{
+    m_mapping = false;
+    emit failed(message);
+}
+
+void NodeSession::onProgress(double progress)
+{
+    emit progressChanged(progress);
+}
+
+void NodeSession::onFillingCompleted()
+{
+    m_mapping = false;
+    emit mapReady();
+}

@@ -1,0 +1,225 @@
+#include "host/RenderJob.h"
+
+#include "data/CommonException.h"
+#include "host/DatasetReader.h"
+#include "host/GridInference.h"
+#include "host/NodeSession.h"
+#include "host/SettingsFile.h"
+#include "host/ToolkitLoader.h"
+#include "host/icons/IconFontService.h"
+#include "plugin/DIContainer.h"
+#include "plugin/Toolkit.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QTextStream>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+const QString mappingNodeType = QStringLiteral("MappingNode");
+
+QString seconds(const QElapsedTimer& timer)
+{
+    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3) + QStringLiteral(" s");
+}
+
+// The offscreen platform warns about every shown window; the batch job shows one on purpose.
+QtMessageHandler previousHandler = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    previousHandler(type, context, message);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+RenderJob::RenderJob(HostOptions options)
+    : m_options(std::move(options))
+{
+}
+
+QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, const QSize& size)
+{
+    QWidget* container = nodeWidget->findChild<QWidget*>(QStringLiteral("paintingSurfaceContainer"));
+    if (!container)
+        return QStringLiteral("the node's window has no chart surface");
+    auto* surface = container->findChild<QGraphicsView*>();
+    if (!surface || container->metaObject()->indexOfMethod("exportTo(QString,QString*)") < 0)
+        return QStringLiteral("the chart surface offers no export");
+
+    // Only the chart goes into the file: the settings panel beside it is hidden, so the
+    // splitter gives the chart the whole window, and the window is sized until the surface is.
+    if (QWidget* panel = nodeWidget->findChild<QWidget*>(QStringLiteral("widget")))
+        panel->hide();
+    nodeWidget->setAttribute(Qt::WA_DontShowOnScreen);
+    nodeWidget->resize(size);
+    previousHandler = qInstallMessageHandler(quietOffscreen);
+    nodeWidget->show();
+    qInstallMessageHandler(previousHandler);
+    settle();
+    for (int attempt = 0; attempt < 3 && surface->size() != size; ++attempt) {
+        nodeWidget->resize(nodeWidget->size() + size - surface->size());
+        settle();
+    }
+
+    bool written = false;
+    QString message;
+    if (!QMetaObject::invokeMethod(container, "exportTo", Qt::DirectConnection, Q_RETURN_ARG(bool, written),
+                                   Q_ARG(QString, fileName), Q_ARG(QString*, &message)))
+        return QStringLiteral("the chart surface's export could not be called");
+    if (!written)
+        return message.isEmpty() ? QStringLiteral("the export failed") : message;
+    return QString();
+}
+
+int RenderJob::run(QTextStream& out, QTextStream& err)
+{
+    const auto fail = [&err](int code, const QString& message) {
+        err << "mapping-host: " << message << Qt::endl;
+        return code;
+    };
+    QElapsedTimer timer;
+    timer.start();
+
+    // Refuse an output we cannot write before spending time on the map.
+    const QFileInfo target(m_options.renderFile);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir() || !folder.isWritable() || (target.exists() && (!target.isFile() || !target.isWritable())))
+        return fail(
+            HostOptions::WriteProblem,
+            QStringLiteral("cannot write %1: the file or its folder is not writable").arg(m_options.renderFile));
+
+    ToolkitLoader loader;
+    Toolkit* toolkit = loader.load(m_options.pluginPath);
+    if (!toolkit)
+        return fail(HostOptions::PluginProblem, loader.errorString());
+    toolkit->registerNodes();
+    nodeweft::AbstractNodeFactory* factory = nullptr;
+    for (const nodeweft::FactoryInfo& info : toolkit->nodeFactories()) {
+        if (info.name == mappingNodeType)
+            factory = info.factory;
+    }
+    if (!factory)
+        return fail(HostOptions::PluginProblem,
+                    QStringLiteral("%1 offers no node type '%2'").arg(loader.fileName(), mappingNodeType));
+
+    SettingsFile::Values settings;
+    if (!m_options.settingsFile.isEmpty()) {
+        try {
+            settings = SettingsFile::read(m_options.settingsFile);
+        } catch (const CommonException& e) {
+            return fail(HostOptions::UsageProblem, e.message());
+        }
+    }
+
+    Matrix dataset;
+    try {
+        dataset = DatasetReader::read(m_options.dataset);
+    } catch (const CommonException& e) {
+        return fail(HostOptions::DatasetProblem, e.message());
+    } catch (const std::exception& e) {
+        return fail(HostOptions::DatasetProblem,
+                    QStringLiteral("%1: %2").arg(m_options.dataset, QString::fromUtf8(e.what())));
+    }
+    if (m_options.verbose)
+        err << "mapping-host: loading " << seconds(timer) << " (" << dataset.rows() << " rows)" << Qt::endl;
+
+    // Settings from the file first, the command line's on top of them.
+    SettingsFile::Values values = settings + m_options.nodeValues();
+    const auto given = [&values](const char* key, const QVariant& value) {
+        values.append({QLatin1String(key), value});
+    };
+
+    // A column the node does not find would silently become the first one: name it instead.
+    QString xColumn = QStringLiteral("x"), yColumn = QStringLiteral("y");
+    for (auto& entry : values) {
+        const bool column = entry.first == QLatin1String("xAxis") || entry.first == QLatin1String("yAxis")
+                            || entry.first == QLatin1String("zAxis");
+        if (column && !dataset.metadata().hasColumn(entry.second.toString())) {
+            return fail(HostOptions::DatasetProblem,
+                        QStringLiteral("%1 has no column '%2' (its columns: %3)")
+                            .arg(m_options.dataset, entry.second.toString(),
+                                 QStringList(dataset.metadata().columnNames().toList()).join(QStringLiteral(", "))));
+        }
+        if (entry.first == QLatin1String("xAxis"))
+            xColumn = entry.second.toString();
+        if (entry.first == QLatin1String("yAxis"))
+            yColumn = entry.second.toString();
+    }
+
+    if (m_options.gridAuto) {
+        timer.restart();
+        try {
+            const QVector<GridInference::Axis> axes = GridInference::apply(dataset, xColumn, yColumn);
+            for (const GridInference::Axis& axis : axes)
+                err << "mapping-host: grid " << GridInference::summary(axis) << Qt::endl;
+        } catch (const CommonException& e) {
+            return fail(HostOptions::DatasetProblem, QStringLiteral("%1: %2").arg(m_options.dataset, e.message()));
+        }
+        given("xAxis", GridInference::indexColumnName(xColumn));
+        given("yAxis", GridInference::indexColumnName(yColumn));
+        if (m_options.verbose)
+            err << "mapping-host: grid inference " << seconds(timer) << Qt::endl;
+    }
+
+    IconFontService icons;
+    DIContainer container;
+    icons.registerIn(container);
+    NodeSession session(factory, mappingNodeType, &container);
+    session.restore(values);
+
+    timer.restart();
+    QString failure;
+    bool ready = false;
+    QEventLoop loop;
+    QObject::connect(&session, &NodeSession::mapReady, &loop, [&] {
+        ready = true;
+        loop.quit();
+    });
+    QObject::connect(&session, &NodeSession::failed, &loop, [&](const QString& message) {
+        failure = message;
+        loop.quit();
+    });
+    session.map(dataset);
+    if (session.awaitingConfirmation()) {
+        if (!m_options.force) {
+            return fail(HostOptions::MapProblem,
+                        QStringLiteral("the node asks for confirmation: %1 (use --force to compute anyway)")
+                            .arg(session.confirmationText().simplified()));
+        }
+        session.confirm();
+    }
+    if (!session.widget())
+        return fail(HostOptions::MapProblem, QStringLiteral("the node showed no window"));
+    if (!ready && failure.isEmpty())
+        loop.exec();
+    if (!failure.isEmpty())
+        return fail(HostOptions::MapProblem, failure);
+    if (m_options.verbose)
+        err << "mapping-host: mapping " << seconds(timer) << Qt::endl;
+
+    timer.restart();
+    const QString problem = exportChart(session.widget(), target.absoluteFilePath(), m_options.size);
+    if (!problem.isEmpty())
+        return fail(HostOptions::WriteProblem,
+                    QStringLiteral("cannot write %1: %2").arg(m_options.renderFile, problem));
+    if (m_options.verbose)
+        err << "mapping-host: writing " << seconds(timer) << Qt::endl;
+    out << target.absoluteFilePath() << Qt::endl;
+    return HostOptions::Written;
+}

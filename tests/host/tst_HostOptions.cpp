@@ -1,0 +1,84 @@
+// The host's command line: the render job's options and their validation, and the node
+// settings they become.
+
+#include "host/HostOptions.h"
+
+#include <QTest>
+
+class tst_HostOptions : public QObject
+{
+    Q_OBJECT
+private:
+    static HostOptions parse(QStringList arguments)
+    {
+        arguments.prepend(QStringLiteral("mapping-host"));
+        return HostOptions::parse(arguments, QStringLiteral("/plugins"));
+    }
+
+private slots:
+    void renderOptions()
+    {
+        const HostOptions o = parse({"--render", "out.svg",   "--x",       "x_um",     "--y",      "y_um",
+                                     "--color",  "class",     "--title",   "Sample 4", "--smooth", "--x-scale",
+                                     "2.5",      "--y-scale", "0.5",       "--size",   "640x480",  "--settings",
+                                     "s.json",   "--force",   "--verbose", "--grid",   "auto",     "data.csv"});
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QVERIFY(o.rendering());
+        QCOMPARE(o.renderFile, QStringLiteral("out.svg"));
+        QCOMPARE(o.dataset, QStringLiteral("data.csv"));
+        QCOMPARE(o.pluginPath, QStringLiteral("/plugins"));
+        QCOMPARE(o.size, QSize(640, 480));
+        QCOMPARE(o.settingsFile, QStringLiteral("s.json"));
+        QVERIFY(o.force && o.verbose && o.gridAuto && o.smooth);
+
+        const SettingsFile::Values expected{{"title", "Sample 4"}, {"xAxis", "x_um"}, {"yAxis", "y_um"},
+                                            {"zAxis", "class"},    {"xScale", "2.5"}, {"yScale", "0.5"},
+                                            {"smooth", "true"}};
+        QCOMPARE(o.nodeValues(), expected);
+    }
+
+    void defaults()
+    {
+        const HostOptions o = parse({"data.csv"});
+        QVERIFY(o.error.isEmpty());
+        QVERIFY(!o.rendering());
+        QCOMPARE(o.size, QSize(800, 600));
+        QVERIFY(!o.gridAuto && !o.force);
+        // Nothing given: the node keeps its own (or its restored) settings.
+        QVERIFY(o.nodeValues().isEmpty());
+        // An empty title given on purpose is a setting too.
+        QCOMPARE(parse({"--title", "", "data.csv"}).nodeValues(), (SettingsFile::Values{{"title", ""}}));
+        QVERIFY(parse({}).error.isEmpty());
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("render without dataset") << QStringList{"--render", "out.png"} << "--render needs a dataset";
+        QTest::newRow("render without file")
+            << QStringList{"data.csv", "--render"} << "Missing value after '--render'.";
+        QTest::newRow("two datasets") << QStringList{"a.csv", "b.csv"} << "one dataset at a time, not 2: a.csv b.csv";
+        QTest::newRow("unknown option") << QStringList{"--colour", "x", "a.csv"} << "Unknown option 'colour'.";
+        QTest::newRow("size without height")
+            << QStringList{"--size", "800", "a.csv"} << "--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '800'";
+        QTest::newRow("size too small") << QStringList{"--size", "8x8", "a.csv"}
+                                        << "--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '8x8'";
+        QTest::newRow("zero scale") << QStringList{"--x-scale", "0", "a.csv"}
+                                    << "--x-scale needs a positive number, not '0'";
+        QTest::newRow("text scale") << QStringList{"--y-scale", "big", "a.csv"}
+                                    << "--y-scale needs a positive number, not 'big'";
+        QTest::newRow("grid mode") << QStringList{"--grid", "yes", "a.csv"}
+                                   << "--grid takes 'auto' or 'none', not 'yes'";
+    }
+
+    void errors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QCOMPARE(parse(arguments).error, error);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_HostOptions)
+#include "tst_HostOptions.moc"
