@@ -1,12 +1,14 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include "charts/ISequenceGenerator.h"
 
 // Values from start towards end in steps of `step`: start, start + step, ... up to end (included
 // when a whole number of steps reaches it, within rounding). The step's sign gives the direction.
 // A step that is zero, not finite, or points away from the end gives no values, and problem()
 // says which; count() never overflows.
-class SequenceGeneratorStepped : public ISequenceGenerator<double>
+class PLATFORM_EXPORT SequenceGeneratorStepped : public ISequenceGenerator<double>
 {
 public:
     enum class Problem { None, ZeroStep, NotFinite, WrongDirection };

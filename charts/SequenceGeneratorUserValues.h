@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include "charts/ISequenceGenerator.h"
 #include "charts/SequenceRepeats.h"
 
@@ -7,7 +9,7 @@
 
 // A sequence typed by a user: the entries as text, repeated as SequenceRepeats says. An entry
 // that is not a number (the empty entry included) gives NaN, so it never passes for 0.
-class SequenceGeneratorUserValues : public ISequenceGenerator<double>
+class PLATFORM_EXPORT SequenceGeneratorUserValues : public ISequenceGenerator<double>
 {
 public:
     qint64 count() const override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include "charts/SequenceGeneratorStepped.h"
 #include "charts/SequenceGeneratorUserValues.h"
 
@@ -17,7 +19,7 @@ class DialogSequenceGenerator;
 // comma-separated list. Each value is repeated `member count` times in a row and the whole run
 // `sequence count` times (SequenceRepeats). A caller that needs a given length (a dataset's row
 // count) states it with setRequiredCount(); OK is then enabled only for a result of that length.
-class DialogSequenceGenerator : public QDialog
+class PLATFORM_EXPORT DialogSequenceGenerator : public QDialog
 {
     Q_OBJECT
 public:

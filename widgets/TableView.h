@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PlatformExport.h"
+
 #include <QTableView>
 
 class QKeyEvent;
@@ -7,7 +9,7 @@ class QKeyEvent;
 // A table view that exchanges its cells with spreadsheets through the clipboard: copy() writes
 // the selected cells as plain text, HTML and "application/x-table-data"; paste() writes tab- and
 // line-separated text into the model from the first selected cell on, appending rows as needed.
-class TableView : public QTableView
+class PLATFORM_EXPORT TableView : public QTableView
 {
     Q_OBJECT
 public:
