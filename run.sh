@@ -13,7 +13,7 @@ job=${1:-run}
 shift || true
 
 packages=(cmake make g++ clang pkg-config qtbase5-dev libqt5svg5-dev qttools5-dev-tools
-          fonts-font-awesome libcsv-dev libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps)
+          fonts-font-awesome libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -51,16 +51,13 @@ public:
     {
         QVarLengthArray<const QVariant*, 8> cells(columns.size());
         QVarLengthArray<QVariant, 8> made(columns.size()); // cells of compact columns
+        QVarLengthArray<const MetadataTableColumn*, 8> source(columns.size());
         std::lock_guard<std::mutex> lock(m_cellsMutex);
+        for (int c = 0; c < columns.size(); ++c)
+            source[c] = &m_cells[static_cast<size_t>(columns[c])];
         for (qint64 row = first; row < first + count; ++row) {
-            for (int c = 0; c < columns.size(); ++c) {
-                const MetadataTableColumn& column = m_cells[static_cast<size_t>(columns[c])];
-                cells[c] = column.storedCell(row);
-                if (!cells[c]) {
-                    made[c] = column.value(row);
-                    cells[c] = &made[c];
-                }
-            }
+            for (int c = 0; c < columns.size(); ++c)
+                cells[c] = source[c]->cellAt(row, made[c]);
             f(row, cells.constData());
         }
     }

@@ -1,5 +1,7 @@
 #include "data/MetadataTableColumn.h"
 
+#include <QHash>
+
 #include <cstring>
 
 namespace {
@@ -19,6 +21,8 @@ double doubleOf(quint64 bits)
 }
 
 } // namespace
+
+const QVariant MetadataTableColumn::s_invalid;
 
 MetadataTableColumn MetadataTableColumn::fromVariants(std::vector<QVariant> cells)
 {
@@ -80,7 +84,7 @@ QVariant MetadataTableColumn::value(qint64 row) const
     case Double:
         return QVariant(doubleOf(payload));
     case Text:
-        return QVariant(m_texts[static_cast<size_t>(payload)]);
+        return m_texts[static_cast<size_t>(payload)];
     default:
         return QVariant();
     }
@@ -146,7 +150,7 @@ std::vector<QVariant>& MetadataTableColumn::variants()
         m_variants = std::move(cells);
         m_kinds = std::vector<quint8>();
         m_payload = std::vector<quint64>();
-        m_texts = std::vector<QString>();
+        m_texts = std::vector<QVariant>();
         m_compact = false;
     }
     return m_variants;
@@ -170,33 +174,18 @@ void MetadataTableColumn::appendDouble(double value)
 
 quint32 MetadataTableColumn::addText(const QString& text)
 {
-    m_texts.push_back(text);
+    m_texts.emplace_back(text);
     return static_cast<quint32>(m_texts.size() - 1);
 }
 
-void MetadataTableColumn::append(MetadataTableColumn&& part, QHash<QString, quint32>* pooled)
+void MetadataTableColumn::append(const MetadataTableColumn& part, const quint32* poolIndex)
 {
     Q_ASSERT(m_compact && part.m_compact);
-    // Where each text of the part lands in this pool.
-    std::vector<quint32> target(part.m_texts.size());
-    for (size_t t = 0; t < part.m_texts.size(); ++t) {
-        QString& text = part.m_texts[t];
-        if (pooled) {
-            auto it = pooled->constFind(text);
-            if (it == pooled->constEnd())
-                it = pooled->insert(text, addText(text));
-            target[t] = it.value();
-        } else {
-            m_texts.push_back(std::move(text));
-            target[t] = static_cast<quint32>(m_texts.size() - 1);
-        }
-    }
     const size_t start = m_kinds.size();
     m_kinds.insert(m_kinds.end(), part.m_kinds.begin(), part.m_kinds.end());
     m_payload.insert(m_payload.end(), part.m_payload.begin(), part.m_payload.end());
     for (size_t i = start; i < m_kinds.size(); ++i) {
         if (m_kinds[i] == Text)
-            m_payload[i] = target[static_cast<size_t>(m_payload[i])];
+            m_payload[i] = poolIndex[static_cast<size_t>(m_payload[i])];
     }
-    part = MetadataTableColumn();
 }

@@ -2,15 +2,15 @@
 
 #include "data/PlatformExport.h"
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
+#include <cstring>
 #include <vector>
 
 // One metadata column. Cells are kept compactly, one kind byte and eight payload bytes each
-// (32-bit and 64-bit integers, doubles, or an index into a pool of shared strings, so a text
-// repeated on a million rows is held once), and handed out as QVariants on demand. A column whose
+// (32-bit and 64-bit integers, doubles, or an index into a pool of texts, so a text repeated
+// on a million rows is held once), and handed out as QVariants on demand. A column whose
 // cells someone wants to write in place, or that holds other types, keeps QVariants instead.
 // Not thread-safe: MetadataTable guards its columns.
 class PLATFORM_EXPORT MetadataTableColumn
@@ -27,11 +27,35 @@ public:
 
     // A copy of the cell; invalid beyond the end.
     QVariant value(qint64 row) const;
-    // The stored QVariant of a column that is not compact, null for compact columns and beyond
-    // the end.
-    const QVariant* storedCell(qint64 row) const
+    // The cell as a QVariant: the stored one (texts included), or `scratch` holding its number
+    // (set in place, which costs no allocation). Valid until the column or
+    // `scratch` changes.
+    const QVariant* cellAt(qint64 row, QVariant& scratch) const
     {
-        return !m_compact && row >= 0 && row < size() ? &m_variants[static_cast<size_t>(row)] : nullptr;
+        if (row < 0 || row >= size())
+            return &s_invalid;
+        const auto i = static_cast<size_t>(row);
+        if (!m_compact)
+            return &m_variants[i];
+        const quint64 payload = m_payload[i];
+        switch (m_kinds[i]) {
+        case Int:
+            scratch.setValue(static_cast<int>(static_cast<qint64>(payload)));
+            return &scratch;
+        case LongLong:
+            scratch.setValue(static_cast<qlonglong>(payload));
+            return &scratch;
+        case Double: {
+            double value;
+            std::memcpy(&value, &payload, sizeof value);
+            scratch.setValue(value);
+            return &scratch;
+        }
+        case Text:
+            return &m_texts[static_cast<size_t>(payload)];
+        default:
+            return &s_invalid;
+        }
     }
     // QVariant::toLongLong() and toDouble(&ok) of the cell, without making the QVariant for the
     // compact kinds.
@@ -53,10 +77,10 @@ public:
     void appendText(quint32 poolIndex) { appendCell(Text, poolIndex); }
     int textCount() const { return static_cast<int>(m_texts.size()); }
 
-    // Moves the cells of `part` (compact) to the end of this column (compact). With `pooled`,
-    // which maps texts to pool indices of this column and is kept by the caller across appends,
-    // texts already in the pool are shared instead of added again.
-    void append(MetadataTableColumn&& part, QHash<QString, quint32>* pooled);
+    // Copies the cells of `part` (compact) to the end of this column (compact). The text cells
+    // of `part` hold numbers that `poolIndex` maps to indices in this column's pool; the pool
+    // of `part` is not used.
+    void append(const MetadataTableColumn& part, const quint32* poolIndex);
 
 private:
     void appendCell(Kind kind, quint64 payload)
@@ -65,9 +89,11 @@ private:
         m_payload.push_back(payload);
     }
 
+    static const QVariant s_invalid;
+
     bool m_compact = true;
     std::vector<quint8> m_kinds;     // compact: Kind per cell
     std::vector<quint64> m_payload;  // compact: integer, double bits or pool index per cell
-    std::vector<QString> m_texts;    // compact: the text pool
+    std::vector<QVariant> m_texts;   // compact: the text pool, as the cells that hand them out
     std::vector<QVariant> m_variants; // otherwise
 };

@@ -165,6 +165,27 @@ struct Field
     bool escaped; // a quoted field holding doubled quotes
 };
 
+// The fields of one record; keeps its storage from record to record.
+class Fields
+{
+public:
+    void clear() { m_count = 0; }
+    void push(const Field& field)
+    {
+        if (m_count < m_storage.size())
+            m_storage[m_count] = field;
+        else
+            m_storage.push_back(field);
+        ++m_count;
+    }
+    std::size_t size() const { return m_count; }
+    const Field& operator[](std::size_t i) const { return m_storage[i]; }
+
+private:
+    std::vector<Field> m_storage;
+    std::size_t m_count = 0;
+};
+
 // Splits records in strict CSV: a quote only opens a field (after blanks), doubled quotes stand
 // for one inside it, only blanks may follow the closing quote. Unquoted fields lose their
 // surrounding blanks. A record ends at LF, CR LF or a lone CR, outside quotes.
@@ -186,7 +207,7 @@ public:
     char delimiter() const { return m_delimiter; }
 
     // Reads the record at p and moves p past its line end; `lines` grows by the line ends passed.
-    Result next(const char*& p, const char* end, std::vector<Field>& fields, qint64& lines) const
+    Result next(const char*& p, const char* end, Fields& fields, qint64& lines) const
     {
         fields.clear();
         if (p >= end)
@@ -217,7 +238,7 @@ public:
                         p = quote + 2;
                         continue;
                     }
-                    fields.push_back(Field{start, static_cast<std::size_t>(quote - start), escaped});
+                    fields.push(Field{start, static_cast<std::size_t>(quote - start), escaped});
                     p = skipBlanks(quote + 1, end);
                     break;
                 }
@@ -241,7 +262,7 @@ public:
             const char* stop = p;
             while (stop > start && isBlank(stop[-1]))
                 --stop;
-            fields.push_back(Field{start, static_cast<std::size_t>(stop - start), false});
+            fields.push(Field{start, static_cast<std::size_t>(stop - start), false});
             if (p == end)
                 return Record;
             if (*p == m_delimiter) {
@@ -298,92 +319,138 @@ std::string_view fieldText(const Field& field, std::string& buffer)
     return buffer;
 }
 
-// Gives each distinct text of a column one pool entry, so repeated texts share one QString.
-// A column whose texts are mostly distinct (sample ids) stops looking them up: the look-up
-// would cost time and memory for nothing.
+// The distinct texts of a column as UTF-8 bytes, each with its number in order of appearance.
+// Texts are compared as bytes, so no QString is made for a text seen before.
 class TextPool
 {
 public:
-    // The pool index of the text in `column`, added when new; -1 when it is not UTF-8.
-    qint64 add(std::string_view text, MetadataTableColumn& column)
+    // The number of the text, added when new (then `added` is set).
+    quint32 add(std::string_view text, bool* added) { return add(text, hashOf(text), added); }
+
+    // The same with the text's hashOf() known.
+    quint32 add(std::string_view text, std::size_t hash, bool* added)
     {
-        ++m_seen;
-        if (!m_deduplicating)
-            return addNew(text, column);
         if (m_slots.empty())
-            m_slots.assign(1024, 0);
-        const std::size_t hash = std::hash<std::string_view>()(text);
+            m_slots.assign(1024, Slot());
+        const Slot probe = slotOf(text, 0);
         std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const quint32 slot = m_slots[i];
-            if (slot == 0)
+        std::size_t i = hash & mask;
+        for (;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.number == 0)
                 break;
-            const Key& key = m_keys[slot - 1];
-            if (key.hash == hash && std::string_view(m_bytes.data() + key.offset, key.length) == text)
-                return key.index;
+            if (slot.length == probe.length && slot.head[0] == probe.head[0] && slot.head[1] == probe.head[1]
+                && (text.size() <= sizeof probe.head || equal(this->text(slot.number - 1), text))) {
+                *added = false;
+                return slot.number - 1;
+            }
         }
-        const qint64 index = addNew(text, column);
-        if (index < 0)
-            return index;
-        if (m_seen >= 8192 && 2 * static_cast<qint64>(m_keys.size()) > m_seen) {
-            stopDeduplicating();
-            return index;
-        }
-        m_keys.push_back(Key{hash, m_bytes.size(), static_cast<quint32>(text.size()), static_cast<quint32>(index)});
+        *added = true;
+        m_keys.push_back(Key{hash, m_bytes.size(), text.size()});
         m_bytes.append(text.data(), text.size());
+        const auto number = static_cast<quint32>(m_keys.size() - 1);
         if (2 * m_keys.size() > m_slots.size())
             rehash(2 * m_slots.size());
-        mask = m_slots.size() - 1;
-        std::size_t i = hash & mask;
-        while (m_slots[i] != 0)
-            i = (i + 1) & mask;
-        m_slots[i] = static_cast<quint32>(m_keys.size());
-        return index;
+        else
+            m_slots[i] = slotOf(text, number + 1);
+        return number;
     }
 
-    bool deduplicating() const { return m_deduplicating; }
+    std::string_view text(quint32 number) const
+    {
+        const Key& key = m_keys[number];
+        return std::string_view(m_bytes.data() + key.offset, key.length);
+    }
+
+    std::size_t size() const { return m_keys.size(); }
+
+    // Asks for the slot where a look-up of the hash starts, so that the look-ups of a record's
+    // texts overlap their waits for memory.
+    void prefetch(std::size_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+    }
 
 private:
     struct Key
     {
         std::size_t hash;
         std::size_t offset;
-        quint32 length;
-        quint32 index;
+        std::size_t length;
     };
 
-    static qint64 addNew(std::string_view text, MetadataTableColumn& column)
+public:
+    // Texts in data files are short: eight bytes per multiply, then a final mix.
+    static std::size_t hashOf(std::string_view text)
     {
-        if (!isValidUtf8(text.data(), text.size()))
-            return -1;
-        return column.addText(fromUtf8(text.data(), text.size()));
+        quint64 h = 0x9E3779B97F4A7C15ULL ^ text.size();
+        const char* p = text.data();
+        std::size_t n = text.size();
+        for (; n >= 8; n -= 8, p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 32;
+        }
+        if (n > 0) {
+            quint64 word = 0;
+            std::memcpy(&word, p, n);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+        }
+        h ^= h >> 29;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+
+private:
+    // Short texts compare faster byte by byte than through a library call.
+    static bool equal(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        if (a.size() > 16)
+            return std::memcmp(a.data(), b.data(), a.size()) == 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
     }
 
     void rehash(std::size_t size)
     {
-        m_slots.assign(size, 0);
+        m_slots.assign(size, Slot());
         const std::size_t mask = size - 1;
         for (std::size_t k = 0; k < m_keys.size(); ++k) {
             std::size_t i = m_keys[k].hash & mask;
-            while (m_slots[i] != 0)
+            while (m_slots[i].number != 0)
                 i = (i + 1) & mask;
-            m_slots[i] = static_cast<quint32>(k + 1);
+            m_slots[i] = slotOf(text(static_cast<quint32>(k)), static_cast<quint32>(k + 1));
         }
     }
 
-    void stopDeduplicating()
+    // A slot holds the length and the first 16 bytes of its text: most texts in data files are
+    // that short, so a look-up reads one slot and nothing else.
+    struct Slot
     {
-        m_deduplicating = false;
-        m_slots = std::vector<quint32>();
-        m_keys = std::vector<Key>();
-        m_bytes = std::string();
+        quint32 number = 0; // key number + 1, 0 when free
+        quint32 length = 0;
+        quint64 head[2] = {0, 0};
+    };
+
+    static Slot slotOf(std::string_view text, quint32 number)
+    {
+        Slot slot;
+        slot.number = number;
+        slot.length = static_cast<quint32>(text.size());
+        std::memcpy(slot.head, text.data(), std::min(text.size(), sizeof slot.head));
+        return slot;
     }
 
-    bool m_deduplicating = true;
-    qint64 m_seen = 0;
-    std::vector<quint32> m_slots; // key number + 1, 0 when free; open addressing
+    std::vector<Slot> m_slots; // open addressing
     std::vector<Key> m_keys;
-    std::string m_bytes;          // the texts of the keys, back to back
+    std::string m_bytes; // the texts back to back
 };
 
 // What the header says about the columns.
@@ -411,8 +478,9 @@ struct Chunk
     qint64 lines = 0; // line ends passed
     qint64 rows = 0;
     std::vector<float> numbers; // row after row
-    std::vector<MetadataTableColumn> columns;
+    std::vector<MetadataTableColumn> columns; // text cells hold numbers in pools
     std::vector<TextPool> pools;
+    bool complete = false; // parsed to its end without a fault
     bool failed = false;
     ParseFailure failure{0, QString()};
 };
@@ -428,8 +496,10 @@ void parseChunk(const Layout& layout, Chunk& chunk, const Tick& tick)
     chunk.columns.assign(static_cast<std::size_t>(layout.metadataColumns), MetadataTableColumn());
     chunk.pools.assign(static_cast<std::size_t>(layout.metadataColumns), TextPool());
 
-    std::vector<Field> fields;
+    Fields fields;
     std::string unescaped;
+    std::vector<std::size_t> hashes(width);
+    std::vector<char> hashed(width);
     const char* p = chunk.begin;
     auto fail = [&](qint64 line, const QString& reason) {
         chunk.failed = true;
@@ -441,8 +511,10 @@ void parseChunk(const Layout& layout, Chunk& chunk, const Tick& tick)
     for (qint64 sinceTick = 0;;) {
         const qint64 recordLine = chunk.lines;
         const RecordParser::Result result = parser.next(p, chunk.end, fields, chunk.lines);
-        if (result == RecordParser::End)
+        if (result == RecordParser::End) {
+            chunk.complete = true;
             return;
+        }
         if (result == RecordParser::Blank)
             continue;
         if (result == RecordParser::Malformed)
@@ -450,6 +522,16 @@ void parseChunk(const Layout& layout, Chunk& chunk, const Tick& tick)
         if (fields.size() != width) {
             return fail(recordLine,
                         QStringLiteral("expected %1 fields as in the header, found %2").arg(width).arg(fields.size()));
+        }
+        // The texts' slots first, all of them, then the cells.
+        for (std::size_t i = 0; i < width; ++i) {
+            const Field& field = fields[i];
+            hashed[i] = layout.metadataIndex[i] >= 0 && !field.escaped && field.length > 0
+                && !mayBeNumber(field.text, field.text + field.length);
+            if (hashed[i]) {
+                hashes[i] = TextPool::hashOf(std::string_view(field.text, field.length));
+                chunk.pools[static_cast<std::size_t>(layout.metadataIndex[i])].prefetch(hashes[i]);
+            }
         }
         for (std::size_t i = 0; i < width; ++i) {
             const std::string_view text = fieldText(fields[i], unescaped);
@@ -496,10 +578,12 @@ void parseChunk(const Layout& layout, Chunk& chunk, const Tick& tick)
                     break;
                 }
             }
-            const qint64 index = chunk.pools[meta].add(text, column);
-            if (index < 0)
+            bool added;
+            const quint32 number = hashed[i] ? chunk.pools[meta].add(text, hashes[i], &added)
+                                             : chunk.pools[meta].add(text, &added);
+            if (added && !isValidUtf8(text.data(), text.size()))
                 return fail(recordLine, QStringLiteral("the text is not valid UTF-8"));
-            column.appendText(static_cast<quint32>(index));
+            column.appendText(number);
         }
         ++chunk.rows;
         if (++sinceTick == tickRows) {
@@ -516,14 +600,14 @@ struct Candidate
     char delimiter;
     std::size_t fields = 0;
     bool consistent = false;
-    int numbers = 0; // fields of the sample that read as numbers
+    int score = 0; // fields of the sample that read as numbers, less texts holding a candidate
 };
 
 Candidate tryDelimiter(char delimiter, const char* p, const char* end)
 {
     const RecordParser parser(delimiter);
     Candidate candidate{delimiter};
-    std::vector<Field> fields;
+    Fields fields;
     std::string unescaped;
     qint64 lines = 0;
     int records = 0;
@@ -543,13 +627,17 @@ Candidate tryDelimiter(char delimiter, const char* p, const char* end)
             candidate.fields = fields.size();
         else if (fields.size() != candidate.fields)
             candidate.consistent = false;
-        for (const Field& field : fields) {
-            const std::string_view text = fieldText(field, unescaped);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string_view text = fieldText(fields[i], unescaped);
             qint64 integer;
             double real;
             const Parsed parsed =
                 parseNumber<double>(text.data(), text.data() + text.size(), delimiter == ';', &integer, &real);
-            candidate.numbers += parsed == Parsed::Integer || parsed == Parsed::Real;
+            if (parsed == Parsed::Integer || parsed == Parsed::Real)
+                ++candidate.score;
+            else if (text.find_first_of(",;\t") != std::string_view::npos)
+                --candidate.score; // likely split at the wrong character
+
         }
         ++records;
     }
@@ -557,7 +645,8 @@ Candidate tryDelimiter(char delimiter, const char* p, const char* end)
 }
 
 // The delimiter whose header field count the first rows repeat; among those the one that
-// splits the most fields, then the one that finds the most numbers, then comma, semicolon, tab.
+// splits the most fields, then the one whose fields read as numbers and not as texts holding
+// another delimiter, then comma, semicolon, tab.
 // When no candidate is consistent, the one with the most header fields (rows then fail with a
 // field count error).
 char chooseDelimiter(const char* p, const char* end)
@@ -576,7 +665,7 @@ char chooseDelimiter(const char* p, const char* end)
         else if (c.fields != best.fields)
             better = c.fields > best.fields;
         else
-            better = consistent && c.numbers > best.numbers;
+            better = consistent && c.score > best.score;
         if (better) {
             best = c;
             bestConsistent = consistent;
@@ -606,6 +695,8 @@ bool wavenumberOf(std::string_view text, bool decimalComma, float* value)
 class Source
 {
 public:
+    // Throws the reason as a QString when the file cannot be opened or read, Cancelled when
+    // `cancel` is raised while a stream is read.
     Source(const QString& fileName, const std::atomic<bool>* cancel)
         : m_file(fileName)
     {
@@ -667,40 +758,67 @@ private:
     qint64 m_size = 0;
 };
 
-// Quotes in [begin, end), eight bytes at a time.
-qint64 countQuotes(const char* begin, const char* end)
+// Quotes and line-end bytes of a stretch of the file, counted eight bytes at a time.
+struct ByteCounts
 {
-    qint64 count = 0;
-    const char* p = begin;
+    qint64 quotes = 0;
+    qint64 lineEnds = 0; // LF and CR bytes: CR LF counts twice
+};
+
+ByteCounts countBytes(const char* begin, const char* end)
+{
     const quint64 ones = 0x0101010101010101ULL;
     const quint64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    // 0x80 in each byte of `word` that equals the byte repeated in `pattern`.
+    auto equal = [&](quint64 word, quint64 pattern) {
+        const quint64 x = word ^ pattern;
+        return ~(((x & low7) + low7) | x | low7);
+    };
+    auto count = [&](quint64 marks) { return static_cast<qint64>(((marks >> 7) * ones) >> 56); };
+    ByteCounts counts;
+    const char* p = begin;
     for (; end - p >= 8; p += 8) {
         quint64 word;
         std::memcpy(&word, p, 8);
-        const quint64 x = word ^ (ones * '"'); // zero bytes where the quotes are
-        const quint64 zero = ~(((x & low7) + low7) | x | low7);
-        count += __builtin_popcountll(zero);
+        counts.quotes += count(equal(word, ones * '"'));
+        counts.lineEnds += count(equal(word, ones * '\n') | equal(word, ones * '\r'));
     }
-    for (; p < end; ++p)
-        count += *p == '"';
-    return count;
+    for (; p < end; ++p) {
+        counts.quotes += *p == '"';
+        counts.lineEnds += *p == '\n' || *p == '\r';
+    }
+    return counts;
 }
 
-// Splits [begin, end) into about `parts` stretches of whole records. A record may hold line ends
-// inside quotes: a line end ends a record only after an even number of quotes since `begin`.
-std::vector<const char*> splitRecords(const char* begin, const char* end, int parts)
+// Runs f(i) for i in [0, n) on up to `threads` threads, the calling one included.
+template <typename F>
+void parallelFor(int n, int threads, F&& f)
+{
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int i = next++; i < n; i = next++)
+            f(i);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(threads, n); ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Splits [begin, end) at the given tentative points into stretches of whole records.
+// `quotesBefore[k]` is the number of quotes between `begin` and point k. A record may hold line
+// ends inside quotes: a line end ends a record only after an even number of quotes.
+std::vector<const char*> splitRecords(const char* begin, const char* end, const std::vector<const char*>& points,
+                                      const std::vector<qint64>& quotesBefore)
 {
     std::vector<const char*> bounds{begin};
-    const qint64 size = end - begin;
-    qint64 quotes = 0;
-    const char* counted = begin;
-    for (int k = 1; k < parts; ++k) {
-        const char* p = begin + size * k / parts;
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const char* p = points[k];
         if (p <= bounds.back())
             continue;
-        quotes += countQuotes(counted, p);
-        counted = p;
-        bool inside = quotes % 2 != 0;
+        bool inside = quotesBefore[k] % 2 != 0;
         // A boundary right between CR and LF would count one line end twice.
         if (p[-1] == '\r' && *p == '\n')
             ++p;
@@ -716,8 +834,6 @@ std::vector<const char*> splitRecords(const char* begin, const char* end, int pa
         }
         if (p >= end)
             break;
-        quotes += countQuotes(counted, p);
-        counted = p;
         bounds.push_back(p);
     }
     bounds.push_back(end);
@@ -795,7 +911,7 @@ Matrix DatasetReader::read(const QString& fileName, const Progress& progress, co
     {
         const char* q = p;
         qint64 lines = 0;
-        std::vector<Field> fields;
+        Fields fields;
         const RecordParser probe(',');
         while (probe.next(q, end, fields, lines) == RecordParser::Blank) {
             p = q;
@@ -809,7 +925,7 @@ Matrix DatasetReader::read(const QString& fileName, const Progress& progress, co
     layout.delimiter = chooseDelimiter(p, end);
     {
         const RecordParser parser(layout.delimiter);
-        std::vector<Field> fields;
+        Fields fields;
         std::string unescaped;
         const qint64 line = headerLines + 1;
         const char* start = p;
@@ -844,14 +960,83 @@ Matrix DatasetReader::read(const QString& fileName, const Progress& progress, co
     // The rows, in stretches of whole records parsed side by side.
     const qint64 total = end - p;
     const double share = 0.9 / static_cast<double>(std::max<qint64>(total, 1));
-    const int threads = total < parallelThreshold ? 1 : qBound(1, QThread::idealThreadCount(), 8);
-    const int parts = threads == 1 ? 1 : static_cast<int>(std::min<qint64>(threads * 4, total / (parallelThreshold / 2)));
-    const std::vector<const char*> bounds = splitRecords(p, end, parts);
+    // Stretches of about half a megabyte and more, at most 64, however many threads there are.
+    const int parts = total < parallelThreshold ? 1 : static_cast<int>(std::min<qint64>(64, total / (parallelThreshold / 2)));
+    const int threads = qBound(1, QThread::idealThreadCount(), 8);
+    // Quotes and line ends counted side by side: the quotes before a point tell whether it lies
+    // inside a quoted field, the line ends bound the number of rows.
+    std::vector<const char*> points(static_cast<std::size_t>(parts) + 1);
+    for (int k = 0; k <= parts; ++k)
+        points[static_cast<std::size_t>(k)] = p + total * k / parts;
+    std::vector<ByteCounts> counts(static_cast<std::size_t>(parts));
+    parallelFor(parts, threads, [&](int k) {
+        counts[static_cast<std::size_t>(k)] = countBytes(points[static_cast<std::size_t>(k)],
+                                                         points[static_cast<std::size_t>(k) + 1]);
+    });
+    std::vector<qint64> quotesBefore(points.size(), 0);
+    qint64 mostRows = 1;
+    for (int k = 0; k < parts; ++k) {
+        quotesBefore[static_cast<std::size_t>(k) + 1] = quotesBefore[static_cast<std::size_t>(k)] + counts[static_cast<std::size_t>(k)].quotes;
+        mostRows += counts[static_cast<std::size_t>(k)].lineEnds;
+    }
+    const std::vector<const char*> bounds = splitRecords(p, end, points, quotesBefore);
     std::vector<Chunk> chunks(bounds.size() - 1);
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         chunks[k].begin = bounds[k];
         chunks[k].end = bounds[k + 1];
     }
+
+    // Finished stretches are moved, in file order, into the columns of the whole dataset as soon
+    // as those before them are in, so only the stretches in flight exist twice. The whole columns
+    // are reserved for the most rows the file can hold: pages never written are never resident.
+    const auto spectralColumns = static_cast<quint64>(layout.leadingRow.size());
+    std::vector<float> numbers;
+    numbers.reserve(static_cast<std::size_t>(mostRows) * spectralColumns);
+    std::vector<MetadataTableColumn> metadata(static_cast<std::size_t>(layout.metadataColumns));
+    // Per column: its distinct texts so far, numbered as in the column's pool, so a text
+    // repeated across stretches is one QString; until the column shows itself to be mostly
+    // distinct texts (ids), when looking them up would cost for nothing.
+    std::vector<TextPool> pooled(metadata.size());
+    std::vector<bool> sharing(metadata.size(), true);
+    for (MetadataTableColumn& column : metadata)
+        column.reserve(mostRows);
+    qint64 rows = 0;
+    std::size_t merged = 0; // stretches moved so far
+    std::mutex mergeMutex;  // guards numbers, metadata, pooled, sharing, rows and merged
+    std::unique_ptr<std::atomic<bool>[]> finished(new std::atomic<bool>[chunks.size()]());
+    std::vector<quint32> poolIndex;
+    // Moves the finished stretches next in line; needs mergeMutex.
+    auto merge = [&] {
+        while (merged < chunks.size() && finished[merged].load(std::memory_order_acquire)) {
+            Chunk& chunk = chunks[merged];
+            if (!chunk.complete)
+                return; // failed or stopped: the read ends with an error
+            numbers.insert(numbers.end(), chunk.numbers.begin(), chunk.numbers.end());
+            chunk.numbers = std::vector<float>();
+            for (std::size_t m = 0; m < metadata.size(); ++m) {
+                const TextPool& texts = chunk.pools[m];
+                poolIndex.resize(texts.size());
+                for (quint32 k = 0; k < texts.size(); ++k) {
+                    const std::string_view text = texts.text(k);
+                    bool added = true;
+                    if (sharing[m])
+                        poolIndex[k] = pooled[m].add(text, &added);
+                    if (added)
+                        poolIndex[k] = metadata[m].addText(fromUtf8(text.data(), text.size()));
+                }
+                metadata[m].append(chunk.columns[m], poolIndex.data());
+                if (sharing[m] && rows + chunk.rows >= 65536
+                    && 10 * static_cast<qint64>(pooled[m].size()) > 9 * (rows + chunk.rows)) {
+                    sharing[m] = false;
+                    pooled[m] = TextPool();
+                }
+            }
+            chunk.columns = std::vector<MetadataTableColumn>();
+            chunk.pools = std::vector<TextPool>();
+            rows += chunk.rows;
+            ++merged;
+        }
+    };
 
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<std::size_t> firstFailed{chunks.size()}; // later chunks need not finish
@@ -887,6 +1072,13 @@ Matrix DatasetReader::read(const QString& fileName, const Progress& progress, co
                 while (k < expected && !firstFailed.compare_exchange_weak(expected, k)) {
                 }
             }
+            finished[k].store(true, std::memory_order_release);
+            {
+                // Whoever finds the merge free moves what is ready; what it misses, the next does.
+                std::unique_lock<std::mutex> lock(mergeMutex, std::try_to_lock);
+                if (lock.owns_lock())
+                    merge();
+            }
             if (reporting)
                 report(share * static_cast<double>(parsedBytes.load()));
         }
@@ -912,45 +1104,30 @@ Matrix DatasetReader::read(const QString& fileName, const Progress& progress, co
         std::rethrow_exception(error);
     if (cancelled())
         throw Cancelled();
-    qint64 line = headerLines;
-    qint64 rows = 0;
-    for (const Chunk& chunk : chunks) {
-        if (chunk.failed)
-            throw readError(fileName, line + chunk.failure.line, chunk.failure.reason);
-        line += chunk.lines;
-        rows += chunk.rows;
+    merge();
+    if (merged < chunks.size()) {
+        qint64 line = headerLines;
+        for (const Chunk& chunk : chunks) {
+            if (chunk.failed)
+                throw readError(fileName, line + chunk.failure.line, chunk.failure.reason);
+            line += chunk.lines;
+        }
+        throw Cancelled(); // stopped without a fault: only a cancel stops a stretch
     }
 
     // Everything parsed: now the dataset is made and filled, or not at all.
-    const auto columns = static_cast<quint64>(layout.leadingRow.size());
-    Matrix matrix = Matrix::create(static_cast<quint64>(rows), columns);
-    const double steps = static_cast<double>(chunks.size() + static_cast<std::size_t>(layout.metadataColumns) + 1);
-    double done = 0;
-    if (columns > 0) {
+    Matrix matrix = Matrix::create(static_cast<quint64>(rows), spectralColumns);
+    if (spectralColumns > 0) {
         MatrixData* data = matrix.data();
-        if (!data->writeValues(0, layout.leadingRow.data(), columns))
+        if (!data->writeValues(0, layout.leadingRow.data(), spectralColumns)
+            || !data->writeValues(spectralColumns, numbers.data(), numbers.size())) {
             throw readError(fileName, 0, QStringLiteral("cannot write the numbers file"));
-        quint64 row = 0;
-        for (Chunk& chunk : chunks) {
-            if (cancelled())
-                throw Cancelled();
-            if (!data->writeValues((row + 1) * columns, chunk.numbers.data(), chunk.numbers.size()))
-                throw readError(fileName, 0, QStringLiteral("cannot write the numbers file"));
-            row += static_cast<quint64>(chunk.rows);
-            chunk.numbers = std::vector<float>();
-            report(0.9 + 0.1 * ++done / steps);
         }
+        numbers = std::vector<float>();
     }
-    std::vector<MetadataTableColumn> metadata(static_cast<std::size_t>(layout.metadataColumns));
-    for (std::size_t m = 0; m < metadata.size(); ++m) {
-        if (cancelled())
-            throw Cancelled();
-        metadata[m].reserve(rows);
-        QHash<QString, quint32> pooled;
-        for (Chunk& chunk : chunks)
-            metadata[m].append(std::move(chunk.columns[m]), chunk.pools[m].deduplicating() ? &pooled : nullptr);
-        report(0.9 + 0.1 * ++done / steps);
-    }
+    report(0.95);
+    if (cancelled())
+        throw Cancelled();
     MetadataTable& table = matrix.metadata();
     for (std::size_t i = 0; i < layout.names.size(); ++i) {
         if (layout.metadataIndex[i] >= 0)

@@ -1,5 +1,6 @@
-// Reading datasets from delimited text files: typing, spectral columns, and errors that name
-// the file, the line and the reason.
+// Reading datasets from delimited text files: typing, spectral columns, delimiters, errors that
+// name the file, the line and the reason, large files parsed in parallel, pipes, progress and
+// cancellation.
 
 #include "data/CommonException.h"
 #include "host/DatasetReader.h"
@@ -7,6 +8,37 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A file of `rows` records large enough to be parsed in several stretches. Row i holds
+// i, a quoted text with a doubled quote and a line end in every third row, i / 4 and one of
+// seven categories; spectral columns 10 and 20 hold i and -i.
+QByteArray bigFile(int rows)
+{
+    QByteArray content = "id,note,half,class,10,20\n";
+    content.reserve(rows * 48);
+    for (int i = 0; i < rows; ++i) {
+        content += QByteArray::number(i);
+        content += i % 3 == 0 ? ",\"say \"\"hi\"\"\n" + QByteArray::number(i) + "\"," : ",plain,";
+        content += QByteArray::number(i / 4.0, 'f', 2) + ",c" + QByteArray::number(i % 7) + ',';
+        content += QByteArray::number(i) + ',' + QByteArray::number(-i) + '\n';
+    }
+    return content;
+}
+
+// Where record `row` of bigFile() starts: every third row before it spans two lines.
+int bigFileLine(int row)
+{
+    return 2 + row + (row + 2) / 3;
+}
+
+} // namespace
 
 class tst_DatasetReader : public QObject
 {
@@ -51,6 +83,9 @@ private slots:
         QTest::newRow("semicolon") << QByteArray("id;name;100.5;200\n1;a, b;0.5;1e3\n2;c;-1;2.25\n");
         QTest::newRow("tab, no final newline") << QByteArray("id\tname\t100.5\t200\n1\ta, b\t0.5\t1e3\n2\tc\t-1\t2.25");
         QTest::newRow("CRLF and BOM") << QByteArray("\xEF\xBB\xBFid,name,100.5,200\r\n1,\"a, b\",0.5,1e3\r\n2,c,-1,2.25\r\n");
+        QTest::newRow("lone CR") << QByteArray("id,name,100.5,200\r1,\"a, b\",0.5,1e3\r2,c,-1,2.25\r");
+        QTest::newRow("semicolon, decimal commas") << QByteArray("id;name;100,5;200\n1;a, b;0,5;1e3\n2;c;-1;2,25\n");
+        QTest::newRow("blanks around numbers") << QByteArray("id, name ,\t100.5 , 200\t\n1 ,\"a, b\", 0.5\t,1e3\n 2,c,-1 ,2.25\n");
     }
 
     void formats()
@@ -90,6 +125,71 @@ private slots:
         QVERIFY(qIsNaN(t.value(7, "v").toDouble()));
     }
 
+    void cells_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QVariant>("expected"); // cell of column v, row 0
+        QTest::newRow("decimal comma, semicolons") << QByteArray("v;w\n-1,5;x\n") << QVariant(-1.5);
+        QTest::newRow("decimal comma and exponent") << QByteArray("v;w\n2,5e3;x\n") << QVariant(2500.0);
+        QTest::newRow("two commas stay text") << QByteArray("v;w\n1,5,2;x\n") << QVariant(QStringLiteral("1,5,2"));
+        QTest::newRow("comma and point stay text") << QByteArray("v;w\n1.000,5;x\n") << QVariant(QStringLiteral("1.000,5"));
+        QTest::newRow("comma file keeps quoted comma") << QByteArray("v,w\n\"1,5\",x\n") << QVariant(QStringLiteral("1,5"));
+        QTest::newRow("integer beyond 64 bits") << QByteArray("v\n123456789012345678901\n") << QVariant(1.2345678901234568e20);
+        QTest::newRow("underflow reads zero") << QByteArray("v\n1e-400\n") << QVariant(0.0);
+        QTest::newRow("infinity written") << QByteArray("v\n-inf\n") << QVariant(-qInf());
+        QTest::newRow("plus minus is text") << QByteArray("v\n+-5\n") << QVariant(QStringLiteral("+-5"));
+        QTest::newRow("quoted blanks kept") << QByteArray("v\n\" a \"\n") << QVariant(QStringLiteral(" a "));
+        QTest::newRow("doubled quotes") << QByteArray("v\n\"say \"\"x\"\"\"\n") << QVariant(QStringLiteral("say \"x\""));
+    }
+
+    void cells()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QVariant, expected);
+        const Matrix m = DatasetReader::read(write(content));
+        QCOMPARE(m.rows(), quint64(1));
+        QCOMPARE(m.metadata().value(0, "v"), expected);
+    }
+
+    // Which columns hold spectral values, and which delimiter a header with several candidates
+    // gets: the one whose field count the rows repeat.
+    void header_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QVector<QString>>("metadata");
+        QTest::addColumn<QVector<float>>("leading");
+        QTest::newRow("nan and inf are names") << QByteArray("a,nan,inf,-Infinity,100\n1,2,3,4,5\n")
+                                               << QVector<QString>{"a", "nan", "inf", "-Infinity"} << QVector<float>{100};
+        QTest::newRow("blanks around a wavenumber") << QByteArray("a,\t100 , 200\t,\" 300 \"\n1,2,3,4\n")
+                                                    << QVector<QString>{"a"} << QVector<float>{100, 200, 300};
+        QTest::newRow("decimal comma wavenumber") << QByteArray("a;1001,5;1002\n1;2;3\n")
+                                                  << QVector<QString>{"a"} << QVector<float>{1001.5f, 1002};
+        QTest::newRow("comma and tab tie, rows use tabs") << QByteArray("x,y\tz\n1\t2\n3\t4\n")
+                                                          << QVector<QString>{"x,y", "z"} << QVector<float>{};
+        QTest::newRow("comma and tab tie, rows use commas") << QByteArray("x,y\tz\n1,2\n3,4\n")
+                                                            << QVector<QString>{"x", "y\tz"} << QVector<float>{};
+        QTest::newRow("comma and semicolon tie, decimal commas") << QByteArray("a;1001,5\nx;1,5\n")
+                                                                 << QVector<QString>{"a"} << QVector<float>{1001.5f};
+        QTest::newRow("semicolons inside quotes") << QByteArray("a,b\n\"1;2;3\",4\n")
+                                                  << QVector<QString>{"a", "b"} << QVector<float>{};
+        QTest::newRow("out of range header is a name") << QByteArray("a,1e400\n1,2\n")
+                                                       << QVector<QString>{"a", "1e400"} << QVector<float>{};
+    }
+
+    void header()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QVector<QString>, metadata);
+        QFETCH(QVector<float>, leading);
+        const Matrix m = DatasetReader::read(write(content));
+        QCOMPARE(m.metadata().columnNames(), metadata);
+        QCOMPARE(m.columns(), quint64(leading.size()));
+        if (!leading.isEmpty()) {
+            const float* row = m.mapLeadingRow();
+            QCOMPARE(QVector<float>(row, row + leading.size()), leading);
+        }
+    }
+
     void metadataOnly()
     {
         const Matrix m = DatasetReader::read(write("x,y\n1,2\n"));
@@ -109,6 +209,29 @@ private slots:
         QTest::newRow("duplicate header") << QByteArray("a,a\n1,2\n") << "line 1: the header names column 'a' twice";
         QTest::newRow("unterminated quote") << QByteArray("a,b\n1,\"2\n") << "malformed CSV";
         QTest::newRow("stray quote") << QByteArray("a,b\n1,2\"x\"\n") << "line 2: malformed CSV";
+        QTest::newRow("text after closing quote") << QByteArray("a,b\n1,\"2\"x\n") << "line 2: malformed CSV";
+        QTest::newRow("lone CR line ends") << QByteArray("a,b\r1,2\r3\r4,5\r") << "line 3: expected 2 fields";
+        QTest::newRow("record after quoted line end")
+            << QByteArray("a,b\n\"x\ny\",1\n2\n") << "line 4: expected 2 fields as in the header, found 1";
+        QByteArray unbalanced = "a,b\n";
+        for (int i = 2; i <= 1000; ++i)
+            unbalanced += i == 11 ? "1,\"2\n" : "1,2\n";
+        QTest::newRow("unbalanced quote") << unbalanced << "line 11: malformed CSV";
+        QTest::newRow("metadata out of range") << QByteArray("a,b\n1,2\n1e400,3\n") << "line 3: the number '1e400' in column 'a' is out of range";
+        QTest::newRow("negative out of range") << QByteArray("a;b\n-1,5e999;3\n") << "line 2: the number '-1,5e999' in column 'a' is out of range";
+        QTest::newRow("spectral out of range") << QByteArray("a,100\n1,1e400\n") << "line 2: the number '1e400' in column '100' is out of range";
+        QTest::newRow("spectral beyond float") << QByteArray("a,100\n1,2\n1,-1e39\n") << "line 3: the number '-1e39' in column '100' is out of range";
+        QTest::newRow("spectral not UTF-8") << QByteArray("a,100\n1,\xff\n") << "line 2: the text is not valid UTF-8";
+        QTest::newRow("header not UTF-8") << QByteArray("a,\xc3\n1,2\n") << "line 1: the text is not valid UTF-8";
+        QTest::newRow("blank lines before the error") << QByteArray("\n\na,b\n\n1,2\n\n1\n") << "line 7: expected 2 fields";
+        // Parsed in several stretches: the line of the first fault counts every stretch before it.
+        QByteArray late = bigFile(60000);
+        late.insert(late.indexOf("\n50000,") + 1, "x\n");
+        late.insert(late.indexOf("\n55000,") + 1, "y\n");
+        QTest::newRow("fault deep in a large file") << late << QStringLiteral("line %1: expected 6 fields as in the header, found 1").arg(bigFileLine(50000));
+        QByteArray quote = bigFile(60000);
+        quote.insert(quote.indexOf("\n40001,") + 1, "\"");
+        QTest::newRow("open quote deep in a large file") << quote << QStringLiteral("line %1: malformed CSV").arg(bigFileLine(40001));
     }
 
     void errors()
@@ -128,6 +251,106 @@ private slots:
     void missingFile()
     {
         QVERIFY_EXCEPTION_THROWN(DatasetReader::read(m_dir.filePath("absent.csv")), CommonException);
+    }
+
+    // Stretches split at record ends, never inside quoted line ends, and come back in order.
+    void largeFileInParallel()
+    {
+        const int rows = 60000;
+        const QByteArray content = bigFile(rows);
+        QVERIFY(content.size() > 2 << 20); // several stretches
+        const Matrix m = DatasetReader::read(write(content));
+        QCOMPARE(m.rows(), quint64(rows));
+        const MetadataTable& t = m.metadata();
+        std::vector<qint64> ids(rows);
+        t.readIntegers(t.columnNames().indexOf("id"), 0, rows, ids.data());
+        std::vector<double> halves(rows);
+        t.readReals(t.columnNames().indexOf("half"), 0, rows, halves.data());
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(ids[size_t(i)], qint64(i));
+            QCOMPARE(halves[size_t(i)], i / 4.0);
+        }
+        for (int i : {0, 1, 2, 3, 29999, 30001, rows - 1}) {
+            QCOMPARE(t.value(i, "note").toString(),
+                     i % 3 == 0 ? QStringLiteral("say \"hi\"\n%1").arg(i) : QStringLiteral("plain"));
+            QCOMPARE(t.value(i, "class").toString(), QStringLiteral("c%1").arg(i % 7));
+        }
+        // Repeated texts share one string across the stretches.
+        QCOMPARE(t.value(1, "class").toString().constData(), t.value(1 + 7 * 8000, "class").toString().constData());
+        const float* last = m.mapRow(0, rows - 1, -1);
+        QCOMPARE(last[0], float(rows - 1));
+        QCOMPARE(last[1], -float(rows - 1));
+        m.unmap(const_cast<float*>(last));
+    }
+
+    // A pipe has no size: it is read to its end.
+    void pipe()
+    {
+        const QString name = m_dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        const QByteArray content = bigFile(30000);
+        std::thread writer([&] {
+            QFile fifo(name);
+            if (fifo.open(QIODevice::WriteOnly)) {
+                for (int at = 0; at < content.size(); at += 4096) {
+                    fifo.write(content.mid(at, 4096));
+                    fifo.flush();
+                }
+            }
+        });
+        Matrix m;
+        try {
+            m = DatasetReader::read(name);
+        } catch (...) {
+            writer.join();
+            throw;
+        }
+        writer.join();
+        QCOMPARE(m.rows(), quint64(30000));
+        QCOMPARE(m.metadata().value(29999, "id").toLongLong(), 29999LL);
+    }
+
+    void progressAndCancel_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // progress call that raises the flag; -1 never, 0 before the read
+        QTest::newRow("to the end") << -1;
+        QTest::newRow("cancelled before") << 0;
+        QTest::newRow("cancelled while parsing") << 2;
+    }
+
+    void progressAndCancel()
+    {
+        QFETCH(int, cancelAt);
+        const QString name = write(bigFile(40000));
+        std::atomic<bool> cancel{cancelAt == 0};
+        QVector<double> reports;
+        auto progress = [&](double fraction) {
+            reports << fraction;
+            if (reports.size() == cancelAt)
+                cancel = true;
+        };
+        try {
+            const Matrix m = DatasetReader::read(name, progress, &cancel);
+            QCOMPARE(cancelAt, -1);
+            QCOMPARE(m.rows(), quint64(40000));
+            QVERIFY(reports.size() > 3);
+            QCOMPARE(reports.last(), 1.0);
+        } catch (const DatasetReader::Cancelled&) {
+            QVERIFY(cancelAt >= 0);
+        }
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        QVERIFY(reports.first() >= 0 && reports.last() <= 1);
+    }
+
+    // An exception from the progress callback leaves through read() with every helper stopped.
+    void progressCallbackThrows()
+    {
+        const QString name = write(bigFile(40000));
+        int calls = 0;
+        QVERIFY_EXCEPTION_THROWN(DatasetReader::read(name, [&](double) {
+            if (++calls == 2)
+                throw std::runtime_error("stop");
+        }), std::runtime_error);
     }
 };
 
