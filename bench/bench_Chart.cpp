@@ -9,6 +9,7 @@
 #include "charts/GraphicsViewport.h"
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
+#include "bench/BenchmarkRun.h"
 
 #include <QApplication>
 #include <QGraphicsLayout>
@@ -264,11 +265,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = runBenchmarks(argc, argv);
     rasterCharts.clear();
-    return 0;
+    return result;
 }

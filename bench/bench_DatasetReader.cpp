@@ -9,6 +9,7 @@
 //   bench_DatasetReader --generate metadata|spectra|texts <rows> <file>
 
 #include "host/DatasetReader.h"
+#include "bench/BenchmarkRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,10 +156,5 @@ int main(int argc, char** argv)
         return 0;
     }
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "charts/GraphicsViewport.h"
 #include "charts/PlotMap.h"
 #include "charts/QColorDoubleLinearInterpolator.h"
+#include "bench/BenchmarkRun.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -127,10 +128,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

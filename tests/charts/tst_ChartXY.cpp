@@ -9,6 +9,7 @@
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
 #include "charts/QColorLinearInterpolator.h"
+#include "tests/support/SceneImage.h"
 
 #include <QApplication>
 #include <QGraphicsGridLayout>
@@ -195,14 +196,7 @@ void tst_ChartXY::wheel(const QPointF& viewportPoint, int delta, Qt::KeyboardMod
 
 QImage tst_ChartXY::render() const
 {
-    // Twice: the first paint lets the axes make the tick values that the grid draws at.
-    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
-    for (int pass = 0; pass < 2; ++pass) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        m_scene->render(&painter, QRectF(0, 0, 800, 600), QRectF(0, 0, 800, 600));
-    }
-    return image;
+    return renderScene(*m_scene, 800, 600);
 }
 
 // A 2 x 2 raster of unit cells from (0, 0) that fills the viewport: (0, 0) red, (1, 0) and (0, 1)

@@ -7,7 +7,7 @@
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
 #include "host/icons/IconFontService.h"
-#include "plugin/LibraryLoadGuard.h"
+#include "tests/support/TestPaths.h"
 #include "widgets/QtAwesome.h"
 
 #include <QAbstractItemModelTester>
@@ -22,12 +22,6 @@ using Charts::Axis;
 using Charts::Plot;
 
 
-// The font is a resource of the plug-in's code, which this test links statically instead of
-// loading the module: asking the load guard for the path links that resource in.
-static QString pluginFontPath()
-{
-    return LibraryLoadGuard::iconFontPath();
-}
 
 namespace {
 
@@ -78,7 +72,7 @@ private:
 
 void tst_ChartPlotModel::initTestCase()
 {
-    m_icons = std::make_unique<IconFontService>(pluginFontPath());
+    m_icons = std::make_unique<IconFontService>(TestPaths::pluginFontPath());
     QVERIFY2(m_icons->isLoaded(), qPrintable(m_icons->errorString()));
 }
 

@@ -11,10 +11,11 @@
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
 #include "host/icons/IconFontService.h"
-#include "plugin/LibraryLoadGuard.h"
+#include "tests/support/TestPaths.h"
 #include "plugin/DIContainer.h"
 #include "tests/support/ModalDriver.h"
 #include "widgets/QtAwesome.h"
+#include "tests/support/SceneImage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +28,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -38,12 +38,6 @@ using Charts::Axis;
 using Charts::Plot;
 
 
-// The font is a resource of the plug-in's code, which this test links statically instead of
-// loading the module: asking the load guard for the path links that resource in.
-static QString pluginFontPath()
-{
-    return LibraryLoadGuard::iconFontPath();
-}
 
 namespace {
 
@@ -129,7 +123,7 @@ private:
 
 void tst_ChartSettings::initTestCase()
 {
-    m_icons = std::make_unique<IconFontService>(pluginFontPath());
+    m_icons = std::make_unique<IconFontService>(TestPaths::pluginFontPath());
     QVERIFY2(m_icons->isLoaded(), qPrintable(m_icons->errorString()));
     m_icons->registerIn(m_container);
 }
@@ -169,14 +163,7 @@ void tst_ChartSettings::cleanup()
 
 QImage tst_ChartSettings::render() const
 {
-    // Twice: the first paint lets the axes make the tick values that the grid draws at.
-    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
-    for (int pass = 0; pass < 2; ++pass) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        m_scene->render(&painter, QRectF(0, 0, 800, 600), QRectF(0, 0, 800, 600));
-    }
-    return image;
+    return renderScene(*m_scene, 800, 600);
 }
 
 int tst_ChartSettings::gridPixels() const

@@ -1,6 +1,6 @@
 #include "host/icons/GlyphIconPainter.h"
 #include "host/icons/IconFontService.h"
-#include "plugin/LibraryLoadGuard.h"
+#include "tests/support/TestPaths.h"
 
 #include "plugin/DIContainer.h"
 #include "widgets/QtAwesome.h"
@@ -13,12 +13,6 @@
 #include <stdexcept>
 
 
-// The font is a resource of the plug-in's code, which this test links statically instead of
-// loading the module: asking the load guard for the path links that resource in.
-static QString pluginFontPath()
-{
-    return LibraryLoadGuard::iconFontPath();
-}
 
 namespace {
 
@@ -66,7 +60,7 @@ private slots:
 
 void tst_IconFontService::loadsTheFontAndRegisters()
 {
-    IconFontService service(pluginFontPath());
+    IconFontService service(TestPaths::pluginFontPath());
     QVERIFY2(service.isLoaded(), qPrintable(service.errorString()));
     QCOMPARE(service.awesome()->fontFamily(), QStringLiteral("FontAwesome"));
     QVERIFY(service.awesome()->glyphPainter());
@@ -114,7 +108,7 @@ void tst_IconFontService::glyphColourFollowsModeAndState()
     QFETCH(int, state);
     QFETCH(QColor, expected);
 
-    IconFontService service(pluginFontPath());
+    IconFontService service(TestPaths::pluginFontPath());
     // Given options override the service's defaults for exactly these keys.
     if (!options.contains("color-off"))
         options.insert("color-off", QColor());
@@ -129,7 +123,7 @@ void tst_IconFontService::glyphColourFollowsModeAndState()
 
 void tst_IconFontService::glyphsDiffer()
 {
-    IconFontService service(pluginFontPath());
+    IconFontService service(TestPaths::pluginFontPath());
     const QVariantMap red{{"color", Red}, {"color-off", Red}};
     const QImage eye = service.awesome()->icon(0xF06E, red).pixmap(QSize(16, 16)).toImage();
     const QImage slash = service.awesome()->icon(0xF070, red).pixmap(QSize(16, 16)).toImage();

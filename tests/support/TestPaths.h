@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// Where the tests find the built plug-in, the host and the source tree.
+class QDir;
+
+// Where the tests find the built plug-in, the host, the source tree and the icon font, and how
+// they write their input files.
 struct TestPaths
 {
     static QString pluginDir() { return QStringLiteral(MAPPING_PLUGIN_DIR); }
@@ -11,4 +15,12 @@ struct TestPaths
     {
         return QStringLiteral(MAPPING_SOURCE_DIR) + QLatin1Char('/') + name;
     }
+
+    // The icon font is a resource of the plug-in's code, which tests link statically instead of
+    // loading the module: asking the load guard for the path links that resource in.
+    static QString pluginFontPath();
+
+    // Writes `content` to the file `name` in `dir` and returns its path; a test that cannot
+    // write its input stops at once.
+    static QString writeFile(const QDir& dir, const QString& name, const QByteArray& content);
 };

@@ -5,6 +5,7 @@
 #include "data/Map2DInteger.h"
 #include "tests/support/TestDatasets.h"
 #include "widgets/DialogSequenceGenerator.h"
+#include "tests/support/MessageCatcher.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -23,25 +24,6 @@
 
 namespace {
 
-// Closes each message box that a modal call opens and remembers its title and text.
-class MessageCatcher : public QObject
-{
-public:
-    MessageCatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages << box->windowTitle() + QStringLiteral(": ") + box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(0);
-    }
-    QStringList messages;
-
-private:
-    QTimer m_timer;
-};
 
 QString countText(qint64 count)
 {
@@ -155,13 +137,13 @@ private slots:
         MessageCatcher catcher;
         m_dialog->setNumericSequence(start, step, end);
         if (previewed) {
-            QVERIFY(catcher.messages.isEmpty());
+            QVERIFY(catcher.titles.isEmpty());
             QVERIFY(preview().endsWith(QStringLiteral(" , 89999")));
             QCOMPARE(countLabel(), countText(90000));
             QCOMPARE(m_dialog->values().size(), 90000);
         } else {
-            QCOMPARE(catcher.messages,
-                     QStringList{"Too many values to generate!: Please lower one of the generator parameters!"});
+            QCOMPARE(catcher.titles, QStringList{"Too many values to generate!"});
+            QCOMPARE(catcher.texts, QStringList{"Please lower one of the generator parameters!"});
             QCOMPARE(preview(), before);
             QVERIFY(countLabel().startsWith(QStringLiteral("Too many values to generate")));
             QVERIFY(m_dialog->values().isEmpty());
@@ -189,7 +171,7 @@ private slots:
         QFETCH(QString, reason);
         MessageCatcher catcher;
         m_dialog->setNumericSequence(start, step, end);
-        QVERIFY(catcher.messages.isEmpty());
+        QVERIFY(catcher.titles.isEmpty());
         QCOMPARE(countLabel(), reason);
         QCOMPARE(preview(), QString());
         QCOMPARE(m_dialog->generatedCount(), 0);

@@ -2,6 +2,7 @@
 // with its row growth, fills and refusals, and the copy and paste keys.
 
 #include "widgets/TableView.h"
+#include "tests/support/MessageCatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,28 +18,6 @@
 
 namespace {
 
-// Closes each message box that a modal call opens and remembers its title and text, so that a
-// test can call code that reports an error without blocking.
-class MessageCatcher : public QObject
-{
-public:
-    MessageCatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                titles << box->windowTitle();
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(0);
-    }
-    QStringList titles;
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 // A standard model that can be made fixed in size or read-only.
 class TestModel : public QStandardItemModel
