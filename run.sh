@@ -6,6 +6,7 @@
 #   bash run.sh test-asan  the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #   bash run.sh test-tsan  the suite under ThreadSanitizer (clang)
 #   bash run.sh bench      the benchmarks
+#   bash run.sh bench-peers   the raster mapping against the peer chart library, side by side
 #   bash run.sh format-check  fails when a tracked C++ source differs from .clang-format's layout
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -68,13 +69,17 @@ bench)
         [ -x "$b" ] && "$b" "$@"
     done
     ;;
+bench-peers)
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    BUILD=build bash bench/map_vs_peer.sh "$@"
+    ;;
 format-check)
     # Lists every file that needs formatting with the places, then fails; formats nothing.
     git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --style=file --dry-run --Werror
     echo "format-check: $(git ls-files '*.cpp' '*.h' | wc -l) files follow .clang-format"
     ;;
 *)
-    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench|format-check]" >&2
+    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench|bench-peers|format-check]" >&2
     exit 2
     ;;
 esac
