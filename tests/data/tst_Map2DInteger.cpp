@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <future>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -289,16 +290,27 @@ private slots:
         configure(matrix, QStringLiteral("z"));
         m_map->setYColumn(QStringLiteral("y:")); // reads column "y" through the creating accessor
 
-        QSignalSpy finished(m_map.get(), &AlgorithmOperation::finished);
-        auto* runnable = new Runnable([this] { m_map->start(); });
+        // The pool thread counts the finished signals and hands the count over through a
+        // future, which ThreadSanitizer sees as the synchronisation it is (a signal spy and
+        // waitForDone() are not visible to it).
+        std::promise<int> finished;
+        auto* runnable = new Runnable([this, &finished] {
+            int count = 0;
+            const QMetaObject::Connection counting =
+                connect(m_map.get(), &AlgorithmOperation::finished, m_map.get(), [&count] { ++count; },
+                        Qt::DirectConnection);
+            m_map->start();
+            disconnect(counting);
+            finished.set_value(count);
+        });
         QThreadPool::globalInstance()->start(runnable, 0);
         // The GUI thread keeps reading and growing the shared table meanwhile.
         for (int i = 0; i < 200; ++i) {
             matrix.metadata().value(i, "z");
             matrix.metadata().cell(i, "extra") = i;
         }
+        QCOMPARE(finished.get_future().get(), 1);
         QThreadPool::globalInstance()->waitForDone();
-        QCOMPARE(finished.count(), 1);
         QCOMPARE(m_plot->gridWidth(), 100);
         QCOMPARE(m_plot->gridHeight(), 200);
         QCOMPARE(m_plot->cellAt(99, 199).z, double(19999 % 7));
