@@ -20,10 +20,12 @@ peer=$peer_dir/bench_qcp_map
 
 # Wall time in milliseconds of each benchmark that `filter` selects, as "name time" lines.
 times() { # binary filter
-    QT_QPA_PLATFORM=offscreen "$1" --benchmark_filter="$2" --benchmark_format=csv 2>/dev/null |
-        awk -F, '/^"BM_/ { gsub(/"/, "", $1); unit = $5; t = $3;
-                           if (unit == "ns") t /= 1e6; else if (unit == "us") t /= 1e3; else if (unit == "s") t *= 1e3;
-                           printf "%s %.3f\n", $1, t }'
+    QT_QPA_PLATFORM=offscreen "$1" --benchmark_filter="$2" --benchmark_format=json 2>/dev/null |
+        python3 -c '
+import json, sys
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+for b in json.load(sys.stdin)["benchmarks"]:
+    print(b["name"], "%.3f" % (b["real_time"] * scale[b["time_unit"]]))'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
