@@ -9,6 +9,13 @@ public:
     QColorDoubleLinearInterpolator(const QColor& low, const QColor& middle, const QColor& high);
 
     QColor interpolate(double x) const override;
+    // The same colour as a QRgb, inline for per-cell use.
+    QRgb interpolateRgb(double x) const
+    {
+        if (x < 0.5)
+            return m_lower.interpolateRgb(2.0 * x);
+        return m_upper.interpolateRgb((x - 0.5) * 2.0);
+    }
 
 private:
     QColorLinearInterpolator m_lower;

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -18,16 +20,17 @@ namespace {
 // Rows are copied out of the shared table in slices, so the table's lock is never held long.
 constexpr qint64 readSlice = 1 << 16;
 
-// Categorical mode: the colour of a row that has none. Palette colours are opaque.
+// Modes Continuous and Categorical: the colour of a row that has none. Palette and gradient
+// colours are opaque, so no colour of either is transparent black.
 constexpr QRgb noColor = 0;
 
 } // namespace
 
 MetadataColorModel::MetadataColorModel()
-    : m_maximum(std::numeric_limits<double>::lowest()),
-      m_minimum(std::numeric_limits<double>::max()),
-      m_interpolator(std::make_unique<QColorDoubleLinearInterpolator>(QColor(Qt::blue), QColor(Qt::green),
-                                                                      QColor(Qt::red)))
+    : m_maximum(std::numeric_limits<double>::lowest())
+    , m_minimum(std::numeric_limits<double>::max())
+    , m_interpolator(
+          std::make_unique<QColorDoubleLinearInterpolator>(QColor(Qt::blue), QColor(Qt::green), QColor(Qt::red)))
 {
 }
 
@@ -44,11 +47,10 @@ void MetadataColorModel::setMatrix(const Matrix& matrix, const QString& column)
 void MetadataColorModel::update()
 {
     m_values.clear();
-    m_numbers.clear();
     m_colors.clear();
     m_categories.clear();
-    m_categoryOfRow.clear();
-    m_categoryOfRow.shrink_to_fit();
+    m_rowColors.clear();
+    m_rowColors.shrink_to_fit();
     m_maximum = std::numeric_limits<double>::lowest();
     m_minimum = std::numeric_limits<double>::max();
     m_fixedColor = QColor();
@@ -91,39 +93,17 @@ void MetadataColorModel::update()
         return;
     }
 
-    // The colour-name pass and the numeric pass in one read; each stops at its first miss.
+    // The colour-name pass: every value must be a palette name. It stops at the first that is not.
     const QStringList names = colorNames();
     bool named = true;
-    bool numeric = true;
-    bool finite = false; // a finite number was seen
-    m_numbers.reserve(static_cast<int>(rows));
     scan([&](qint64, const QVariant& value) {
-        if (named) {
-            const QString text = value.toString();
-            if (names.contains(text))
-                m_colors.append(colorByName(text));
-            else
-                named = false;
-        }
-        if (numeric) {
-            bool ok = false;
-            const double number = MetadataValues::toDouble(value, &ok);
-            if (ok) {
-                m_numbers.append(number);
-                // NaN and infinities are numbers without a place on the scale: they stay out
-                // of the bounds, and their rows get no colour.
-                if (std::isfinite(number)) {
-                    m_minimum = qMin(m_minimum, number);
-                    m_maximum = qMax(m_maximum, number);
-                    finite = true;
-                }
-            } else {
-                numeric = false;
-            }
-        }
-        return named || numeric;
+        const QString text = value.toString();
+        if (names.contains(text))
+            m_colors.append(colorByName(text));
+        else
+            named = false;
+        return named;
     });
-
     if (named) {
         // The legend lists every row's text: the only mode that keeps the values.
         m_mode = Named;
@@ -135,21 +115,59 @@ void MetadataColorModel::update()
         return;
     }
     m_colors.clear();
+
+    // The numeric pass, typed: a colour name is never a number, so it is not needed in mode
+    // Named. It stops at the first value that does not convert.
+    std::vector<double> numbers(static_cast<size_t>(qMin(readSlice, rows)));
+    std::unique_ptr<bool[]> converted(new bool[numbers.size()]);
+    bool numeric = true;
+    bool finite = false; // a finite number was seen
+    for (qint64 first = 0; numeric && first < rows; first += readSlice) {
+        const qint64 count = qMin(readSlice, rows - first);
+        table.readReals(index, first, count, numbers.data(), converted.get());
+        for (qint64 i = 0; i < count; ++i) {
+            if (!converted[static_cast<size_t>(i)]) {
+                numeric = false;
+                break;
+            }
+            const double number = numbers[static_cast<size_t>(i)];
+            // NaN and infinities are numbers without a place on the scale: they stay out of the
+            // bounds, and their rows get no colour.
+            if (std::isfinite(number)) {
+                m_minimum = qMin(m_minimum, number);
+                m_maximum = qMax(m_maximum, number);
+                finite = true;
+            }
+        }
+    }
+
+    m_rowColors.resize(static_cast<size_t>(rows));
     if (numeric && finite && m_minimum != m_maximum) {
         m_mode = Continuous;
+        // Each row's colour is resolved now, four bytes a row, rather than keeping the numbers
+        // (eight) and interpolating whenever a colour is asked for.
+        const double spread = m_maximum - m_minimum;
+        for (qint64 first = 0; first < rows; first += readSlice) {
+            const qint64 count = qMin(readSlice, rows - first);
+            table.readReals(index, first, count, numbers.data(), converted.get());
+            QRgb* out = m_rowColors.data() + first;
+            for (qint64 i = 0; i < count; ++i) {
+                const double number = numbers[static_cast<size_t>(i)];
+                out[i] = converted[static_cast<size_t>(i)] && std::isfinite(number)
+                             ? m_interpolator->interpolateRgb((number - m_minimum) / spread)
+                             : noColor;
+            }
+        }
         return;
     }
-    m_numbers.clear();
-    m_numbers.squeeze();
 
     // Categories only matter in this mode, so the texts are made only here: the n-th distinct
     // text in order of first appearance gets palette colour n (cyclic).
     QHash<QString, QRgb> colorOfText;
-    m_categoryOfRow.resize(static_cast<size_t>(rows));
     scan([&](qint64 row, const QVariant& value) {
         // Numbers without spread are categories too, but NaN and infinities are none of them.
         if (numeric && !std::isfinite(MetadataValues::toDouble(value))) {
-            m_categoryOfRow[static_cast<size_t>(row)] = noColor;
+            m_rowColors[static_cast<size_t>(row)] = noColor;
             return true;
         }
         const QString text = value.toString();
@@ -159,7 +177,7 @@ void MetadataColorModel::update()
             it = colorOfText.insert(text, color.rgba());
             m_categories.insert(text, color);
         }
-        m_categoryOfRow[static_cast<size_t>(row)] = it.value();
+        m_rowColors[static_cast<size_t>(row)] = it.value();
         return true;
     });
 }
@@ -171,20 +189,12 @@ QColor MetadataColorModel::colorOf(qint64 row) const
         return m_fixedColor;
     case Named:
         return row >= 0 && row < m_colors.size() ? m_colors.at(static_cast<int>(row)) : QColor();
-    case Continuous: {
-        const double spread = m_maximum - m_minimum;
-        if (spread == 0 || m_numbers.isEmpty() || row < 0 || row >= m_numbers.size())
-            return QColor();
-        const double number = m_numbers.at(static_cast<int>(row));
-        if (!std::isfinite(number))
-            return QColor();
-        return m_interpolator->interpolate((number - m_minimum) / spread);
-    }
+    case Continuous:
     case Categorical:
-        if (row < 0 || row >= static_cast<qint64>(m_categoryOfRow.size())
-            || m_categoryOfRow[static_cast<size_t>(row)] == noColor)
+        if (row < 0 || row >= static_cast<qint64>(m_rowColors.size())
+            || m_rowColors[static_cast<size_t>(row)] == noColor)
             return QColor();
-        return QColor::fromRgba(m_categoryOfRow[static_cast<size_t>(row)]);
+        return QColor::fromRgba(m_rowColors[static_cast<size_t>(row)]);
     }
     return QColor();
 }
@@ -200,6 +210,30 @@ void MetadataColorModel::colors(qint64 first, qint64 count, QColor* out)
     std::lock_guard<std::mutex> lock(m_mutex);
     for (qint64 i = 0; i < count; ++i)
         out[i] = colorOf(first + i);
+}
+
+void MetadataColorModel::rgbaColors(qint64 first, qint64 count, QRgb* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    switch (m_mode) {
+    case Fixed:
+        std::fill(out, out + count, m_fixedColor.isValid() ? m_fixedColor.rgba() : noColor);
+        return;
+    case Continuous:
+    case Categorical: {
+        const qint64 stored = qBound<qint64>(0, static_cast<qint64>(m_rowColors.size()) - first, count);
+        if (stored > 0)
+            std::copy(m_rowColors.begin() + first, m_rowColors.begin() + first + stored, out);
+        std::fill(out + qMax<qint64>(stored, 0), out + count, noColor);
+        return;
+    }
+    default:
+        for (qint64 i = 0; i < count; ++i) {
+            const QColor color = colorOf(first + i);
+            out[i] = color.isValid() ? color.rgba() : noColor;
+        }
+        return;
+    }
 }
 
 void MetadataColorModel::fillLegend(Charts::Legend* legend)

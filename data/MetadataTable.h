@@ -68,6 +68,9 @@ public:
     // the column's end read as invalid.
     void readIntegers(int column, qint64 first, qint64 count, qint64* out) const;
     void readReals(int column, qint64 first, qint64 count, double* out, bool* ok = nullptr) const;
+    // The cells as raster coordinates (see MetadataTableColumn::readCoordinates), typed and
+    // without QVariants, under one lock.
+    void readCoordinates(int column, qint64 first, qint64 count, qint64* out, bool* defined) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -83,7 +86,7 @@ private:
     std::recursive_mutex m_appendMutex;
     mutable std::mutex m_columnsMutex; // guards m_names
     QVector<QString> m_names;
-    mutable std::mutex m_cellsMutex; // guards m_cells and m_rows
+    mutable std::mutex m_cellsMutex;          // guards m_cells and m_rows
     std::vector<MetadataTableColumn> m_cells; // [column]
     qint64 m_rows = 0;
 };
