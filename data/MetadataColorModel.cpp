@@ -24,6 +24,27 @@ constexpr qint64 readSlice = 1 << 16;
 // colours are opaque, so no colour of either is transparent black.
 constexpr QRgb noColor = 0;
 
+// Widens [minimum, maximum] to the finite values among values[0, count) and tells whether there
+// was one. NaN and infinities are numbers without a place on the scale: they stay out of the
+// bounds, and their rows get no colour. Kept apart so that the bounds stay in registers.
+Q_NEVER_INLINE bool widenToFinite(const double* values, qint64 count, double& minimum, double& maximum)
+{
+    double low = minimum;
+    double high = maximum;
+    bool finite = false;
+    for (qint64 i = 0; i < count; ++i) {
+        const double value = values[i];
+        if (std::isfinite(value)) {
+            low = qMin(low, value);
+            high = qMax(high, value);
+            finite = true;
+        }
+    }
+    minimum = low;
+    maximum = high;
+    return finite;
+}
+
 } // namespace
 
 MetadataColorModel::MetadataColorModel()
@@ -121,40 +142,37 @@ void MetadataColorModel::update()
     std::vector<double> numbers(static_cast<size_t>(qMin(readSlice, rows)));
     std::unique_ptr<bool[]> converted(new bool[numbers.size()]);
     bool numeric = true;
-    bool finite = false; // a finite number was seen
+    bool finite = false;        // a finite number was seen
+    double minimum = m_minimum; // locals: the compiler keeps them in registers
+    double maximum = m_maximum;
     for (qint64 first = 0; numeric && first < rows; first += readSlice) {
         const qint64 count = qMin(readSlice, rows - first);
         table.readReals(index, first, count, numbers.data(), converted.get());
-        for (qint64 i = 0; i < count; ++i) {
-            if (!converted[static_cast<size_t>(i)]) {
-                numeric = false;
-                break;
-            }
-            const double number = numbers[static_cast<size_t>(i)];
-            // NaN and infinities are numbers without a place on the scale: they stay out of the
-            // bounds, and their rows get no colour.
-            if (std::isfinite(number)) {
-                m_minimum = qMin(m_minimum, number);
-                m_maximum = qMax(m_maximum, number);
-                finite = true;
-            }
-        }
+        const bool* end = converted.get() + count;
+        const bool* miss = std::find(static_cast<const bool*>(converted.get()), end, false);
+        numeric = miss == end;
+        finite |= widenToFinite(numbers.data(), miss - converted.get(), minimum, maximum);
     }
+    m_minimum = minimum;
+    m_maximum = maximum;
 
     m_rowColors.resize(static_cast<size_t>(rows));
     if (numeric && finite && m_minimum != m_maximum) {
         m_mode = Continuous;
         // Each row's colour is resolved now, four bytes a row, rather than keeping the numbers
         // (eight) and interpolating whenever a colour is asked for.
-        const double spread = m_maximum - m_minimum;
+        const double spread = maximum - minimum;
+        // A local copy: writing the colours could alias the interpolator's components, which
+        // would then be reloaded for every row.
+        const QColorDoubleLinearInterpolator gradient = *m_interpolator;
         for (qint64 first = 0; first < rows; first += readSlice) {
             const qint64 count = qMin(readSlice, rows - first);
             table.readReals(index, first, count, numbers.data(), converted.get());
             QRgb* out = m_rowColors.data() + first;
+            const double* number = numbers.data();
             for (qint64 i = 0; i < count; ++i) {
-                const double number = numbers[static_cast<size_t>(i)];
-                out[i] = converted[static_cast<size_t>(i)] && std::isfinite(number)
-                             ? m_interpolator->interpolateRgb((number - m_minimum) / spread)
+                out[i] = converted[static_cast<size_t>(i)] && std::isfinite(number[i])
+                             ? gradient.interpolateRgb((number[i] - minimum) / spread)
                              : noColor;
             }
         }
