@@ -5,6 +5,7 @@
 #include "charts/RasterCellPainter.h"
 
 #include <QPainter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -290,30 +291,41 @@ std::size_t PlotMap::setCellValues(const qint64* columns, const qint64* rows, co
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_image.isNull() || count == 0)
         return 0;
+    // Positions grow with the index, so when the last column and row lie within the range every
+    // cell does, and one comparison of the index per cell is the whole of setCell's test.
+    const bool allInRange = m_xMin + (m_columns - 1) <= m_xMax && m_yMin + (m_rows - 1) <= m_yMax && m_xMin <= m_xMax
+                            && m_yMin <= m_yMax;
+    const bool anyKept = !m_keptCells.empty();
     uchar* bits = m_image.bits();
     const qsizetype bytesPerLine = m_image.bytesPerLine();
     const std::size_t width = static_cast<std::size_t>(m_columns);
+    const auto columnCount = static_cast<quint64>(m_columns);
+    const auto rowCount = static_cast<quint64>(m_rows);
+    double* cellValues = m_values.get();
+    CellState* states = m_states.data();
     std::size_t accepted = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const qint64 column = columns[i];
         const qint64 row = rows[i];
-        if (column < 0 || column >= m_columns || row < 0 || row >= m_rows)
+        // Negative indices wrap to huge unsigned ones.
+        if (static_cast<quint64>(column) >= columnCount || static_cast<quint64>(row) >= rowCount)
             continue;
-        const double x = m_xMin + static_cast<double>(column);
-        const double y = m_yMin + static_cast<double>(row);
-        if (!(x <= m_xMax && y <= m_yMax && x >= m_xMin && y >= m_yMin))
-            continue;
+        if (!allInRange) {
+            const double x = m_xMin + static_cast<double>(column);
+            const double y = m_yMin + static_cast<double>(row);
+            if (!(x <= m_xMax && y <= m_yMax && x >= m_xMin && y >= m_yMin))
+                continue;
+        }
         const std::size_t index = static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column);
-        if (m_states[index] == Kept)
+        if (anyKept && states[index] == Kept)
             m_keptCells.erase(index);
-        const QRgb rgba = colours[i];
-        m_states[index] = rgba != 0 ? Placed : PlacedColourless;
-        m_values[index] = values[i];
-        uchar* pixel = bits + row * bytesPerLine + column * BytesPerPixel;
-        pixel[0] = static_cast<uchar>(qRed(rgba));
-        pixel[1] = static_cast<uchar>(qGreen(rgba));
-        pixel[2] = static_cast<uchar>(qBlue(rgba));
-        pixel[3] = static_cast<uchar>(qAlpha(rgba));
+        const QRgb argb = colours[i];
+        states[index] = argb != 0 ? Placed : PlacedColourless;
+        cellValues[index] = values[i];
+        // QRgb is 0xAARRGGBB; the image's bytes are r, g, b, a.
+        const quint32 rgba = qToLittleEndian<quint32>((argb & 0xff00ff00u) | ((argb >> 16) & 0xffu)
+                                                      | ((argb & 0xffu) << 16));
+        std::memcpy(bits + row * bytesPerLine + column * BytesPerPixel, &rgba, sizeof rgba);
         ++accepted;
     }
     if (accepted > 0)

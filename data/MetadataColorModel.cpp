@@ -76,6 +76,7 @@ void MetadataColorModel::update()
     m_minimum = std::numeric_limits<double>::max();
     m_fixedColor = QColor();
     m_mode = Fixed;
+    m_analysedRows = 0;
     if (m_matrix.isNull())
         return;
 
@@ -156,29 +157,15 @@ void MetadataColorModel::update()
     m_minimum = minimum;
     m_maximum = maximum;
 
-    m_rowColors.resize(static_cast<size_t>(rows));
     if (numeric && finite && m_minimum != m_maximum) {
+        // The rows' colours are worked out when first asked for (resolveRowColors): the raster
+        // mapping colours its rows from the values it reads anyway and never needs them.
         m_mode = Continuous;
-        // Each row's colour is resolved now, four bytes a row, rather than keeping the numbers
-        // (eight) and interpolating whenever a colour is asked for.
-        const double spread = maximum - minimum;
-        // A local copy: writing the colours could alias the interpolator's components, which
-        // would then be reloaded for every row.
-        const QColorDoubleLinearInterpolator gradient = *m_interpolator;
-        for (qint64 first = 0; first < rows; first += readSlice) {
-            const qint64 count = qMin(readSlice, rows - first);
-            table.readReals(index, first, count, numbers.data(), converted.get());
-            QRgb* out = m_rowColors.data() + first;
-            const double* number = numbers.data();
-            for (qint64 i = 0; i < count; ++i) {
-                out[i] = converted[static_cast<size_t>(i)] && std::isfinite(number[i])
-                             ? gradient.interpolateRgb((number[i] - minimum) / spread)
-                             : noColor;
-            }
-        }
+        m_analysedRows = rows;
         return;
     }
 
+    m_rowColors.resize(static_cast<size_t>(rows));
     // Categories only matter in this mode, so the texts are made only here: the n-th distinct
     // text in order of first appearance gets palette colour n (cyclic).
     QHash<QString, QRgb> colorOfText;
@@ -198,6 +185,33 @@ void MetadataColorModel::update()
         m_rowColors[static_cast<size_t>(row)] = it.value();
         return true;
     });
+}
+
+void MetadataColorModel::resolveRowColors()
+{
+    if (m_mode != Continuous || !m_rowColors.empty() || m_analysedRows == 0)
+        return;
+    MetadataTable& table = m_matrix.metadata();
+    const int index = MetadataValues::existingColumn(table, m_column);
+    m_rowColors.resize(static_cast<size_t>(m_analysedRows));
+    std::vector<double> numbers(static_cast<size_t>(qMin(readSlice, m_analysedRows)));
+    for (qint64 first = 0; first < m_analysedRows; first += readSlice) {
+        const qint64 count = qMin(readSlice, m_analysedRows - first);
+        table.readReals(index, first, count, numbers.data());
+        gradientColors(numbers.data(), count, m_rowColors.data() + first);
+    }
+}
+
+void MetadataColorModel::gradientColors(const double* values, qint64 count, QRgb* out) const
+{
+    const double spread = m_maximum - m_minimum;
+    const double minimum = m_minimum;
+    // A local copy: writing the colours could alias the interpolator's components, which would
+    // then be reloaded for every row.
+    const QColorDoubleLinearInterpolator gradient = *m_interpolator;
+    for (qint64 i = 0; i < count; ++i) {
+        out[i] = std::isfinite(values[i]) ? gradient.interpolateRgb((values[i] - minimum) / spread) : noColor;
+    }
 }
 
 QColor MetadataColorModel::colorOf(qint64 row) const
@@ -220,12 +234,14 @@ QColor MetadataColorModel::colorOf(qint64 row) const
 QColor MetadataColorModel::color(qint64 row)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    resolveRowColors();
     return colorOf(row);
 }
 
 void MetadataColorModel::colors(qint64 first, qint64 count, QColor* out)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    resolveRowColors();
     for (qint64 i = 0; i < count; ++i)
         out[i] = colorOf(first + i);
 }
@@ -233,6 +249,25 @@ void MetadataColorModel::colors(qint64 first, qint64 count, QColor* out)
 void MetadataColorModel::rgbaColors(qint64 first, qint64 count, QRgb* out)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    resolveRowColors();
+    rgbaColorsLocked(first, count, out);
+}
+
+void MetadataColorModel::rgbaColors(qint64 first, qint64 count, const double* values, QRgb* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_mode != Continuous || !m_rowColors.empty()) {
+        rgbaColorsLocked(first, count, out);
+        return;
+    }
+    // Rows beyond the analysed ones have no colour.
+    const qint64 analysed = qBound<qint64>(0, m_analysedRows - first, count);
+    gradientColors(values, analysed, out);
+    std::fill(out + analysed, out + count, noColor);
+}
+
+void MetadataColorModel::rgbaColorsLocked(qint64 first, qint64 count, QRgb* out) const
+{
     switch (m_mode) {
     case Fixed:
         std::fill(out, out + count, m_fixedColor.isValid() ? m_fixedColor.rgba() : noColor);

@@ -206,13 +206,15 @@ void MetadataTableColumn::readCoordinates(qint64 first, qint64 count, qint64* ou
     const quint8* kinds = m_kinds.data() + first;
     const quint64* payload = m_payload.data() + first;
     for (qint64 i = 0; i < stored; ++i) {
+        // Integers are the usual coordinates: they take no detour.
+        if (kinds[i] == LongLong || kinds[i] == Int) {
+            out[i] = static_cast<qint64>(payload[i]);
+            defined[i] = true;
+            continue;
+        }
         switch (kinds[i]) {
         case Invalid:
             put(i, qint64(0)); // as QVariant::toLongLong() of an invalid cell
-            break;
-        case Int:
-        case LongLong:
-            put(i, static_cast<qint64>(payload[i]));
             break;
         case Double:
             put(i, MetadataValues::toCoordinate(doubleOf(payload[i])));
