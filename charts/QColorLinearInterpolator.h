@@ -20,6 +20,10 @@ public:
         return qRgba(blend(0, t), blend(1, t), blend(2, t), 255);
     }
 
+    // The end colours' components.
+    const int* fromRgb() const { return m_fromRgb; }
+    const int* toRgb() const { return m_toRgb; }
+
 private:
     // Truncation toward zero, as the colour bar and the raster share these exact values.
     int blend(int channel, double t) const

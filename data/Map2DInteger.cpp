@@ -332,7 +332,6 @@ void Map2DInteger::run()
             {
                 std::vector<qint64> xs, ys;
                 std::unique_ptr<bool[]> xDefined, yDefined;
-                std::vector<qint64> columns, rows;
                 std::vector<double> values;
                 std::vector<QRgb> rgbas;
                 std::vector<QColor> colors;
@@ -345,8 +344,6 @@ void Map2DInteger::run()
                 b.ys.resize(sliceSize);
                 b.xDefined.reset(new bool[sliceSize]);
                 b.yDefined.reset(new bool[sliceSize]);
-                b.columns.resize(sliceSize);
-                b.rows.resize(sliceSize);
                 b.values.resize(sliceSize);
                 if (atOwnPosition) {
                     b.rgbas.resize(sliceSize);
@@ -375,12 +372,15 @@ void Map2DInteger::run()
                     if (!allDefined && (!b.xDefined[i] || !b.yDefined[i]))
                         continue;
                     // No overflow: every coordinate lies within the extent, whose span fits an int.
-                    b.columns[placed] = b.xs[i] - minX;
-                    b.rows[placed] = b.ys[i] - minY;
+                    // The coordinates become cell indices in place.
+                    const qint64 x = b.xs[i];
+                    const qint64 y = b.ys[i];
+                    b.xs[placed] = x - minX;
+                    b.ys[placed] = y - minY;
                     if (!atOwnPosition) {
                         MapPoint& point = b.points[placed];
-                        point.x = static_cast<double>(b.xs[i]);
-                        point.y = static_cast<double>(b.ys[i]);
+                        point.x = static_cast<double>(x);
+                        point.y = static_cast<double>(y);
                         point.z = b.values[i];
                         point.colour = b.colors[i];
                     } else if (!allDefined) {
@@ -394,9 +394,9 @@ void Map2DInteger::run()
             const double writeShare = 0.19999999999999996 / static_cast<double>(rows);
             auto write = [&](qint64 step, Batch& b) {
                 if (atOwnPosition)
-                    plot->setCellValues(b.columns.data(), b.rows.data(), b.values.data(), b.rgbas.data(), b.placed);
+                    plot->setCellValues(b.xs.data(), b.ys.data(), b.values.data(), b.rgbas.data(), b.placed);
                 else
-                    plot->setCells(b.columns.data(), b.rows.data(), b.points.data(), b.placed);
+                    plot->setCells(b.xs.data(), b.ys.data(), b.points.data(), b.placed);
                 const qint64 end = qMin(rows, (step + 1) * slice);
                 reportProgress(0.8 + static_cast<double>(end - 1) * writeShare);
                 // A stop must not wait for the whole writing phase: whoever stops waits for the

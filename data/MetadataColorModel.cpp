@@ -204,14 +204,8 @@ void MetadataColorModel::resolveRowColors()
 
 void MetadataColorModel::gradientColors(const double* values, qint64 count, QRgb* out) const
 {
-    const double spread = m_maximum - m_minimum;
-    const double minimum = m_minimum;
-    // A local copy: writing the colours could alias the interpolator's components, which would
-    // then be reloaded for every row.
-    const QColorDoubleLinearInterpolator gradient = *m_interpolator;
-    for (qint64 i = 0; i < count; ++i) {
-        out[i] = std::isfinite(values[i]) ? gradient.interpolateRgb((values[i] - minimum) / spread) : noColor;
-    }
+    // Non-finite values get 0, which is noColor.
+    m_interpolator->interpolateRgb(values, count, m_minimum, m_maximum - m_minimum, out);
 }
 
 QColor MetadataColorModel::colorOf(qint64 row) const
