@@ -8,14 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <future>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -23,82 +18,6 @@ namespace {
 // Rows are read from the shared table and written to the plot in slices: one lock per slice.
 // A slice is small enough to stay in cache between reading and writing it.
 constexpr qint64 slice = 1 << 14;
-
-// Runs produce(step, buffer) for steps 0 .. steps - 1 on a helper thread, at most one step ahead of
-// consume(step, buffer) on the calling thread; step k uses buffers[k % 2]. An exception from either
-// side stops both and leaves on the calling thread, after the helper has ended.
-template <typename Buffer, typename Produce, typename Consume>
-void pipeline(qint64 steps, Buffer (&buffers)[2], Produce produce, Consume consume)
-{
-    if (steps <= 1) {
-        for (qint64 step = 0; step < steps; ++step) {
-            produce(step, buffers[0]);
-            consume(step, buffers[0]);
-        }
-        return;
-    }
-    std::mutex mutex; // guards the four below
-    std::condition_variable changed;
-    qint64 produced = 0; // buffers of steps below it are filled
-    qint64 consumed = 0; // buffers of steps below it may be filled again
-    bool cancelled = false;
-    std::exception_ptr failure;
-
-    std::thread helper([&] {
-        try {
-            for (qint64 step = 0; step < steps; ++step) {
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return cancelled || step - consumed < 2; });
-                    if (cancelled)
-                        return;
-                }
-                produce(step, buffers[step % 2]);
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    produced = step + 1;
-                }
-                changed.notify_all();
-            }
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            failure = std::current_exception();
-            changed.notify_all();
-        }
-    });
-    // Ends the helper however the consumer leaves.
-    struct Join
-    {
-        std::thread& thread;
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& cancelled;
-        ~Join()
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                cancelled = true;
-            }
-            changed.notify_all();
-            thread.join();
-        }
-    } join{helper, mutex, changed, cancelled};
-
-    for (qint64 step = 0; step < steps; ++step) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return failure || produced > step; });
-            if (produced <= step)
-                std::rethrow_exception(failure);
-        }
-        consume(step, buffers[step % 2]);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            consumed = step + 1;
-        }
-        changed.notify_all();
-    }
-}
 
 } // namespace
 
@@ -231,18 +150,8 @@ void Map2DInteger::run()
     qint64 maxX = std::numeric_limits<qint64>::min();
     qint64 maxY = std::numeric_limits<qint64>::min();
 
-    // The colour analysis reads only the colour column, so it runs on a second core beside the
-    // extent pass below. It must see the table as it was before this run adds any column, so it
-    // runs first, alone, when a column is missing. A stop or failure of the extent pass waits
-    // for it (the future's destructor).
-    std::future<void> analysis;
-    auto analyse = [this, &matrix, &s] { m_colorModel.setMatrix(matrix, s.zColumn); };
-    if (rows > 0 && MetadataValues::existingColumn(matrix.metadata(), s.xColumn) >= 0
-        && MetadataValues::existingColumn(matrix.metadata(), s.yColumn) >= 0
-        && MetadataValues::existingColumn(matrix.metadata(), s.zColumn) >= 0)
-        analysis = std::async(std::launch::async, analyse);
-    else
-        analyse();
+    // The colour model analyses its column before this run adds any missing column to the table.
+    m_colorModel.setMatrix(matrix, s.zColumn);
 
     // Columns are read by their exact names. Missing ones are added to the shared table and
     // read as invalid cells (0), as the creating accessor does it row by row.
@@ -299,8 +208,6 @@ void Map2DInteger::run()
     }
 
     m_skippedRows = skipped;
-    if (analysis.valid())
-        analysis.get(); // rethrows a failure of the analysis
 
     if (plot) {
         plot->clearData();
@@ -326,84 +233,56 @@ void Map2DInteger::run()
             constexpr qint64 exact = qint64(1) << 53;
             const bool atOwnPosition = minX >= -exact && maxX <= exact && minY >= -exact && maxY <= exact;
 
-            // Writing phase, in dataset order so that the last row on a cell wins. A slice is read
-            // into a batch on a second core while the batch before it is written to the plot.
-            struct Batch
-            {
-                std::vector<qint64> xs, ys;
-                std::unique_ptr<bool[]> xDefined, yDefined;
-                std::vector<double> values;
-                std::vector<QRgb> rgbas;
-                std::vector<QColor> colors;
-                std::vector<MapPoint> points;
-                size_t placed = 0;
-            };
-            Batch batches[2];
-            for (Batch& b : batches) {
-                b.xs.resize(sliceSize);
-                b.ys.resize(sliceSize);
-                b.xDefined.reset(new bool[sliceSize]);
-                b.yDefined.reset(new bool[sliceSize]);
-                b.values.resize(sliceSize);
-                if (atOwnPosition) {
-                    b.rgbas.resize(sliceSize);
-                } else {
-                    b.colors.resize(sliceSize);
-                    b.points.resize(sliceSize);
-                }
-            }
-            auto read = [&](qint64 step, Batch& b) {
-                const qint64 first = step * slice;
+            // Writing phase, in dataset order so that the last row on a cell wins: a slice at a time,
+            // read into typed buffers and written to the plot under one lock.
+            std::vector<double> values(sliceSize);
+            std::vector<QRgb> rgbas(atOwnPosition ? sliceSize : 0);
+            std::vector<QColor> colors(atOwnPosition ? 0 : sliceSize);
+            std::vector<MapPoint> points(atOwnPosition ? 0 : sliceSize);
+            const double writeShare = 0.19999999999999996 / static_cast<double>(rows);
+            for (qint64 first = 0; first < rows; first += slice) {
                 const qint64 count = qMin(slice, rows - first);
-                table->readCoordinates(columns[0], first, count, b.xs.data(), b.xDefined.get());
-                table->readCoordinates(columns[1], first, count, b.ys.data(), b.yDefined.get());
-                table->readReals(columns[2], first, count, b.values.data());
+                readCoordinates(first, count);
+                table->readReals(columns[2], first, count, values.data());
                 if (atOwnPosition)
-                    m_colorModel.rgbaColors(first, count, b.values.data(), b.rgbas.data());
+                    m_colorModel.rgbaColors(first, count, values.data(), rgbas.data());
                 else
-                    m_colorModel.colors(first, count, b.colors.data());
+                    m_colorModel.colors(first, count, colors.data());
                 const size_t n = static_cast<size_t>(count);
-                const bool allDefined = std::find(b.xDefined.get(), b.xDefined.get() + n, false) == b.xDefined.get() + n
-                                        && std::find(b.yDefined.get(), b.yDefined.get() + n, false)
-                                               == b.yDefined.get() + n;
-                // Rows without a cell are dropped from the batch; the others keep their order.
+                const bool allDefined = std::find(xDefined.get(), xDefined.get() + n, false) == xDefined.get() + n
+                                        && std::find(yDefined.get(), yDefined.get() + n, false) == yDefined.get() + n;
+                // Rows without a cell are dropped from the slice; the others keep their order.
                 size_t placed = 0;
                 for (size_t i = 0; i < n; ++i) {
-                    if (!allDefined && (!b.xDefined[i] || !b.yDefined[i]))
+                    if (!allDefined && (!xDefined[i] || !yDefined[i]))
                         continue;
-                    // No overflow: every coordinate lies within the extent, whose span fits an int.
-                    // The coordinates become cell indices in place.
-                    const qint64 x = b.xs[i];
-                    const qint64 y = b.ys[i];
-                    b.xs[placed] = x - minX;
-                    b.ys[placed] = y - minY;
+                    // The coordinates become cell indices in place. No overflow: every coordinate
+                    // lies within the extent, whose span fits an int.
+                    const qint64 x = xs[i];
+                    const qint64 y = ys[i];
+                    xs[placed] = x - minX;
+                    ys[placed] = y - minY;
                     if (!atOwnPosition) {
-                        MapPoint& point = b.points[placed];
+                        MapPoint& point = points[placed];
                         point.x = static_cast<double>(x);
                         point.y = static_cast<double>(y);
-                        point.z = b.values[i];
-                        point.colour = b.colors[i];
+                        point.z = values[i];
+                        point.colour = colors[i];
                     } else if (!allDefined) {
-                        b.values[placed] = b.values[i];
-                        b.rgbas[placed] = b.rgbas[i];
+                        values[placed] = values[i];
+                        rgbas[placed] = rgbas[i];
                     }
                     ++placed;
                 }
-                b.placed = placed;
-            };
-            const double writeShare = 0.19999999999999996 / static_cast<double>(rows);
-            auto write = [&](qint64 step, Batch& b) {
                 if (atOwnPosition)
-                    plot->setCellValues(b.xs.data(), b.ys.data(), b.values.data(), b.rgbas.data(), b.placed);
+                    plot->setCellValues(xs.data(), ys.data(), values.data(), rgbas.data(), placed);
                 else
-                    plot->setCells(b.xs.data(), b.ys.data(), b.points.data(), b.placed);
-                const qint64 end = qMin(rows, (step + 1) * slice);
-                reportProgress(0.8 + static_cast<double>(end - 1) * writeShare);
+                    plot->setCells(xs.data(), ys.data(), points.data(), placed);
+                reportProgress(0.8 + static_cast<double>(first + count - 1) * writeShare);
                 // A stop must not wait for the whole writing phase: whoever stops waits for the
                 // next checkpoint, often the GUI thread.
                 processEvents();
-            };
-            pipeline((rows + slice - 1) / slice, batches, read, write);
+            }
         }
     }
 
