@@ -24,6 +24,23 @@ double doubleOf(quint64 bits)
     return value;
 }
 
+// Whether every one of kinds[0, count) is `kind`: eight at a time, without an early exit, so
+// the test costs far less than the per-cell dispatch it saves.
+bool allOfKind(const quint8* kinds, qint64 count, quint8 kind)
+{
+    const quint64 pattern = kind * 0x0101010101010101ull;
+    quint64 differ = 0;
+    qint64 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        quint64 word;
+        std::memcpy(&word, kinds + i, sizeof word);
+        differ |= word ^ pattern;
+    }
+    for (; i < count; ++i)
+        differ |= kinds[i] ^ kind;
+    return differ == 0;
+}
+
 } // namespace
 
 const QVariant MetadataTableColumn::s_invalid;
@@ -169,6 +186,13 @@ void MetadataTableColumn::readReals(qint64 first, qint64 count, double* out, boo
     }
     const quint8* kinds = m_kinds.data() + first;
     const quint64* payload = m_payload.data() + first;
+    // A column of doubles, the usual case, is a copy.
+    if (stored == count && allOfKind(kinds, count, Double)) {
+        std::memcpy(out, payload, static_cast<size_t>(count) * sizeof(double));
+        if (ok)
+            std::fill(ok, ok + count, true);
+        return;
+    }
     for (qint64 i = 0; i < stored; ++i) {
         switch (kinds[i]) {
         case Int:
@@ -205,6 +229,12 @@ void MetadataTableColumn::readCoordinates(qint64 first, qint64 count, qint64* ou
     }
     const quint8* kinds = m_kinds.data() + first;
     const quint64* payload = m_payload.data() + first;
+    // A column of 64-bit integers, the usual coordinates, is a copy.
+    if (stored == count && allOfKind(kinds, count, LongLong)) {
+        std::memcpy(out, payload, static_cast<size_t>(count) * sizeof(qint64));
+        std::fill(defined, defined + count, true);
+        return;
+    }
     for (qint64 i = 0; i < stored; ++i) {
         // Integers are the usual coordinates: they take no detour.
         if (kinds[i] == LongLong || kinds[i] == Int) {

@@ -378,14 +378,16 @@ private slots:
             const qint64 x = qint64(random() % 11) - 4;
             const qint64 y = qint64(random() % 9) - 3;
             Row row;
-            row.x = chance(10) ? QVariant(double(x) + 0.3) : QVariant(x);
-            row.y = chance(10) ? QVariant(double(y) - 0.2) : QVariant(y);
-            if (chance(4))
+            // Seed 3 keeps to 64-bit integers and finite values: columns of one type are read whole.
+            const bool mixed = seed != 3;
+            row.x = mixed && chance(10) ? QVariant(double(x) + 0.3) : QVariant(x);
+            row.y = mixed && chance(10) ? QVariant(double(y) - 0.2) : QVariant(y);
+            if (mixed && chance(4))
                 (chance(50) ? row.x : row.y) = nan;
             if (colours == "named")
                 row.z = colorNames().at(int(random() % 15));
             else if (colours == "continuous")
-                row.z = chance(3) ? nan : double(int(random() % 2001) - 1000) / 10.0;
+                row.z = mixed && chance(3) ? nan : double(int(random() % 2001) - 1000) / 10.0;
             else if (colours == "categorical")
                 row.z = categories.at(int(random() % 20));
             rows.append(row);
