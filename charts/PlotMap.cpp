@@ -43,6 +43,12 @@ double unitsPerCell(double minimum, double maximum, int count)
     return 1.0;
 }
 
+// A QRgb (0xAARRGGBB) as the 32-bit word whose bytes in memory are r, g, b, a.
+quint32 toRgba8888(QRgb argb)
+{
+    return qToLittleEndian<quint32>((argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16));
+}
+
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -304,6 +310,25 @@ std::size_t PlotMap::setCellValues(const qint64* columns, const qint64* rows, co
     double* cellValues = m_values.get();
     CellState* states = m_states.data();
     std::size_t accepted = 0;
+    // RGBA8888 lines need no padding, so pixel (column, row) is the cell's index in 32-bit words.
+    if (allInRange && !anyKept && bytesPerLine == static_cast<qsizetype>(width) * BytesPerPixel) {
+        quint32* pixels = reinterpret_cast<quint32*>(bits);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto column = static_cast<quint64>(columns[i]);
+            const auto row = static_cast<quint64>(rows[i]);
+            if (column >= columnCount || row >= rowCount)
+                continue;
+            const std::size_t index = row * width + column;
+            const QRgb argb = colours[i];
+            states[index] = argb != 0 ? Placed : PlacedColourless;
+            cellValues[index] = values[i];
+            pixels[index] = toRgba8888(argb);
+            ++accepted;
+        }
+        if (accepted > 0)
+            setDirty();
+        return accepted;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const qint64 column = columns[i];
         const qint64 row = rows[i];
@@ -322,9 +347,7 @@ std::size_t PlotMap::setCellValues(const qint64* columns, const qint64* rows, co
         const QRgb argb = colours[i];
         states[index] = argb != 0 ? Placed : PlacedColourless;
         cellValues[index] = values[i];
-        // QRgb is 0xAARRGGBB; the image's bytes are r, g, b, a.
-        const quint32 rgba = qToLittleEndian<quint32>((argb & 0xff00ff00u) | ((argb >> 16) & 0xffu)
-                                                      | ((argb & 0xffu) << 16));
+        const quint32 rgba = toRgba8888(argb);
         std::memcpy(bits + row * bytesPerLine + column * BytesPerPixel, &rgba, sizeof rgba);
         ++accepted;
     }
