@@ -26,23 +26,43 @@ constexpr QRgb noColor = 0;
 
 // Widens [minimum, maximum] to the finite values among values[0, count) and tells whether there
 // was one. NaN and infinities are numbers without a place on the scale: they stay out of the
-// bounds, and their rows get no colour. Kept apart so that the bounds stay in registers.
+// bounds, and their rows get no colour.
+//
+// The result is that of qMin and qMax taken value by value in order, down to the sign of a zero
+// bound (qMin keeps the last of equal values, qMax the first). Four consecutive blocks are
+// scanned side by side, each its own chain of comparisons, and merged in block order, which
+// gives the same result: a later block's bound replaces an earlier one exactly when the scan in
+// order would have replaced it.
 Q_NEVER_INLINE bool widenToFinite(const double* values, qint64 count, double& minimum, double& maximum)
 {
-    double low = minimum;
-    double high = maximum;
-    bool finite = false;
-    for (qint64 i = 0; i < count; ++i) {
-        const double value = values[i];
+    constexpr int blocks = 4;
+    const qint64 length = count / blocks;
+    double low[blocks];
+    double high[blocks];
+    bool finite[blocks] = {};
+    std::fill(low, low + blocks, std::numeric_limits<double>::max());
+    std::fill(high, high + blocks, std::numeric_limits<double>::lowest());
+    auto take = [&](int block, double value) {
         if (std::isfinite(value)) {
-            low = qMin(low, value);
-            high = qMax(high, value);
-            finite = true;
+            low[block] = qMin(low[block], value);
+            high[block] = qMax(high[block], value);
+            finite[block] = true;
         }
+    };
+    for (qint64 i = 0; i < length; ++i) {
+        for (int block = 0; block < blocks; ++block)
+            take(block, values[block * length + i]);
     }
-    minimum = low;
-    maximum = high;
-    return finite;
+    for (qint64 i = blocks * length; i < count; ++i) // the rest belongs to the last block
+        take(blocks - 1, values[i]);
+
+    bool any = false;
+    for (int block = 0; block < blocks; ++block) {
+        minimum = qMin(minimum, low[block]);
+        maximum = qMax(maximum, high[block]);
+        any = any || finite[block];
+    }
+    return any;
 }
 
 } // namespace
