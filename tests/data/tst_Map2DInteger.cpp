@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -471,13 +472,24 @@ private slots:
         m_map->setYColumn(QStringLiteral("y:")); // reads column "y" through the creating accessor
 
         QSignalSpy finished(m_map.get(), &AlgorithmOperation::finished);
-        auto* runnable = new Runnable([this] { m_map->start(); });
+        // The spy records on the pool thread. The pool's own hand-over is invisible to
+        // ThreadSanitizer (Qt is not built with it), so the end of the run is signalled here too.
+        std::promise<void> ran;
+        auto* runnable = new Runnable([this, &ran] {
+            try {
+                m_map->start();
+            } catch (...) {
+                // A failed run shows in the checks below; the waiting must end all the same.
+            }
+            ran.set_value();
+        });
         QThreadPool::globalInstance()->start(runnable, 0);
         // The GUI thread keeps reading and growing the shared table meanwhile.
         for (int i = 0; i < 200; ++i) {
             matrix.metadata().value(i, "z");
             matrix.metadata().cell(i, "extra") = i;
         }
+        ran.get_future().wait();
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(finished.count(), 1);
         QCOMPARE(m_plot->gridWidth(), 100);
