@@ -186,16 +186,28 @@ void Map2DInteger::run()
     const double readShare = 0.8 / static_cast<double>(qMax<qint64>(rows, 1));
     for (qint64 first = 0; first < rows; first += slice) {
         const qint64 count = qMin(slice, rows - first);
-        readCoordinates(first, count);
-        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-            if (!xDefined[i] || !yDefined[i]) {
-                ++skipped;
-                continue;
+        // Columns of 64-bit integers, the usual case, are read where they lie: no row is skipped.
+        const bool inPlace = table->readIntegerPairsInPlace(columns[0], columns[1], first, count,
+                                                            [&](const qint64* x, const qint64* y) {
+                                                                for (qint64 i = 0; i < count; ++i) {
+                                                                    minX = qMin(minX, x[i]);
+                                                                    maxX = qMax(maxX, x[i]);
+                                                                    minY = qMin(minY, y[i]);
+                                                                    maxY = qMax(maxY, y[i]);
+                                                                }
+                                                            });
+        if (!inPlace) {
+            readCoordinates(first, count);
+            for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+                if (!xDefined[i] || !yDefined[i]) {
+                    ++skipped;
+                    continue;
+                }
+                minX = qMin(minX, xs[i]);
+                minY = qMin(minY, ys[i]);
+                maxX = qMax(maxX, xs[i]);
+                maxY = qMax(maxY, ys[i]);
             }
-            minX = qMin(minX, xs[i]);
-            minY = qMin(minY, ys[i]);
-            maxX = qMax(maxX, xs[i]);
-            maxY = qMax(maxY, ys[i]);
         }
         // Row i reports i * 0.8 / n and checks for a stop. Reports closer than the step to the
         // last one are dropped anyway, so only the rows whose report goes out are visited.
@@ -242,13 +254,28 @@ void Map2DInteger::run()
             const double writeShare = 0.19999999999999996 / static_cast<double>(rows);
             for (qint64 first = 0; first < rows; first += slice) {
                 const qint64 count = qMin(slice, rows - first);
-                readCoordinates(first, count);
                 table->readReals(columns[2], first, count, values.data());
                 if (atOwnPosition)
                     m_colorModel.rgbaColors(first, count, values.data(), rgbas.data());
                 else
                     m_colorModel.colors(first, count, colors.data());
                 const size_t n = static_cast<size_t>(count);
+                // Columns of 64-bit integers give their cell indices straight from where they lie.
+                const bool inPlace = atOwnPosition
+                                     && table->readIntegerPairsInPlace(columns[0], columns[1], first, count,
+                                                                       [&](const qint64* x, const qint64* y) {
+                                                                           for (size_t i = 0; i < n; ++i) {
+                                                                               xs[i] = x[i] - minX;
+                                                                               ys[i] = y[i] - minY;
+                                                                           }
+                                                                       });
+                if (inPlace) {
+                    plot->setCellValues(xs.data(), ys.data(), values.data(), rgbas.data(), n);
+                    reportProgress(0.8 + static_cast<double>(first + count - 1) * writeShare);
+                    processEvents();
+                    continue;
+                }
+                readCoordinates(first, count);
                 const bool allDefined = std::find(xDefined.get(), xDefined.get() + n, false) == xDefined.get() + n
                                         && std::find(yDefined.get(), yDefined.get() + n, false) == yDefined.get() + n;
                 // Rows without a cell are dropped from the slice; the others keep their order.

@@ -258,6 +258,14 @@ void MetadataTableColumn::readCoordinates(qint64 first, qint64 count, qint64* ou
         put(i, qint64(0));
 }
 
+const qint64* MetadataTableColumn::integersInPlace(qint64 first, qint64 count) const
+{
+    if (!m_compact || first < 0 || count <= 0 || first + count > size()
+        || !allOfKind(m_kinds.data() + first, count, LongLong))
+        return nullptr;
+    return reinterpret_cast<const qint64*>(m_payload.data() + first);
+}
+
 void MetadataTableColumn::grow(qint64 rows)
 {
     if (rows <= size())

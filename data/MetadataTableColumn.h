@@ -69,6 +69,9 @@ public:
     // MetadataValues::toCoordinate() converts the cells; defined[i] is false for a cell that has
     // no place on a raster (NaN), and out[i] is then 0.
     void readCoordinates(qint64 first, qint64 count, qint64* out, bool* defined) const;
+    // Rows [first, first + count) in place when they are all 64-bit integers, else null. Valid
+    // until the column changes.
+    const qint64* integersInPlace(qint64 first, qint64 count) const;
 
     // Grows the column to `rows` cells (new ones invalid); never shrinks it.
     void grow(qint64 rows);
