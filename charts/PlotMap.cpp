@@ -5,6 +5,7 @@
 #include "charts/RasterCellPainter.h"
 
 #include <QPainter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -40,6 +41,17 @@ double unitsPerCell(double minimum, double maximum, int count)
             return units;
     }
     return 1.0;
+}
+
+// A QRgb (0xAARRGGBB) as the 32-bit word whose bytes in memory are r, g, b, a.
+quint32 toRgba8888(QRgb argb)
+{
+    return qToLittleEndian<quint32>((argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16));
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -107,6 +119,9 @@ double PlotMap::yScale() const
 void PlotMap::setRange(double xMin, double xMax, double yMin, double yMax)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Placed cells take their position from the minima: they keep the one they were given.
+    if (!sameBits(xMin, m_xMin) || !sameBits(yMin, m_yMin))
+        keepPlacedCellsLocked();
     m_xMin = xMin;
     m_xMax = xMax;
     m_yMin = yMin;
@@ -123,7 +138,7 @@ void PlotMap::setGridSize(qint64 nx, qint64 ny)
         throw std::length_error("Raster grid size out of range");
 
     // Allocate before touching anything, so a failure leaves the plot as it was. The image
-    // goes first: it refuses sizes beyond its limits at once, before the far larger cells.
+    // goes first: it refuses sizes beyond its limits at once, before the larger cells.
     QImage image;
     if (count > 0) {
         image = QImage(static_cast<int>(nx), static_cast<int>(ny), QImage::Format_RGBA8888);
@@ -131,7 +146,8 @@ void PlotMap::setGridSize(qint64 nx, qint64 ny)
             throw std::bad_alloc();
         image.fill(Qt::transparent);
     }
-    std::vector<MapPoint> cells(count);
+    std::unique_ptr<double[]> values(new double[count]);
+    std::vector<CellState> states(count, Empty);
 
     const int columns = static_cast<int>(nx);
     const int rows = static_cast<int>(ny);
@@ -141,13 +157,25 @@ void PlotMap::setGridSize(qint64 nx, qint64 ny)
         const int keptColumns = std::min(m_columns, columns);
         const int keptRows = keptColumns > 0 ? std::min(m_rows, rows) : 0;
         for (int row = 0; row < keptRows; ++row) {
-            const auto from = m_cells.begin() + static_cast<std::ptrdiff_t>(row) * m_columns;
-            std::copy(from, from + keptColumns,
-                      cells.begin() + static_cast<std::ptrdiff_t>(row) * columns);
+            const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns);
+            const std::size_t to = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+            std::copy(m_values.get() + from, m_values.get() + from + keptColumns, values.get() + to);
+            std::copy(m_states.begin() + static_cast<std::ptrdiff_t>(from),
+                      m_states.begin() + static_cast<std::ptrdiff_t>(from + keptColumns),
+                      states.begin() + static_cast<std::ptrdiff_t>(to));
             std::memcpy(image.scanLine(row), m_image.constScanLine(row),
                         static_cast<std::size_t>(keptColumns) * BytesPerPixel);
         }
-        m_cells.swap(cells);
+        std::unordered_map<std::size_t, MapPoint> kept;
+        for (const auto& [index, point] : m_keptCells) {
+            const int column = static_cast<int>(index % static_cast<std::size_t>(m_columns));
+            const int row = static_cast<int>(index / static_cast<std::size_t>(m_columns));
+            if (column < keptColumns && row < keptRows)
+                kept.emplace(static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + column, point);
+        }
+        m_values.swap(values);
+        m_states.swap(states);
+        m_keptCells.swap(kept);
         m_image.swap(image);
         m_columns = columns;
         m_rows = rows;
@@ -156,8 +184,53 @@ void PlotMap::setGridSize(qint64 nx, qint64 ny)
     // The old cells and image are freed here, outside the lock.
 }
 
-bool PlotMap::storeCellLocked(qint64 column, qint64 row, const MapPoint& point, uchar* bits,
-                              qsizetype bytesPerLine)
+bool PlotMap::isPlaceable(qint64 column, qint64 row, const MapPoint& point) const
+{
+    if (!sameBits(point.x, m_xMin + static_cast<double>(column))
+        || !sameBits(point.y, m_yMin + static_cast<double>(row)))
+        return false;
+    // The pixel rebuilds exactly an 8-bit RGB colour, or the invalid one.
+    if (!point.colour.isValid())
+        return point.colour == QColor();
+    return point.colour.spec() == QColor::Rgb && point.colour == QColor::fromRgba(point.colour.rgba());
+}
+
+MapPoint PlotMap::pointLocked(std::size_t index, int column, int row) const
+{
+    switch (m_states[index]) {
+    case Placed:
+    case PlacedColourless: {
+        MapPoint point;
+        point.x = m_xMin + column;
+        point.y = m_yMin + row;
+        point.z = m_values[index];
+        if (m_states[index] == Placed) {
+            const uchar* pixel = m_image.constScanLine(row) + column * BytesPerPixel;
+            point.colour = QColor::fromRgba(qRgba(pixel[0], pixel[1], pixel[2], pixel[3]));
+        }
+        return point;
+    }
+    case Kept:
+        return m_keptCells.at(index);
+    default:
+        return MapPoint();
+    }
+}
+
+void PlotMap::keepPlacedCellsLocked()
+{
+    for (int row = 0; row < m_rows; ++row) {
+        for (int column = 0; column < m_columns; ++column) {
+            const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) + column;
+            if (m_states[index] == Placed || m_states[index] == PlacedColourless) {
+                m_keptCells[index] = pointLocked(index, column, row);
+                m_states[index] = Kept;
+            }
+        }
+    }
+}
+
+bool PlotMap::storeCellLocked(qint64 column, qint64 row, const MapPoint& point, uchar* bits, qsizetype bytesPerLine)
 {
     // Written so that NaN coordinates fail every test.
     if (!(point.x >= m_xMin && point.x <= m_xMax && point.y >= m_yMin && point.y <= m_yMax))
@@ -165,8 +238,17 @@ bool PlotMap::storeCellLocked(qint64 column, qint64 row, const MapPoint& point, 
     if (column < 0 || column >= m_columns || row < 0 || row >= m_rows)
         return false;
 
-    m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns)
-            + static_cast<std::size_t>(column)] = point;
+    const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns)
+                              + static_cast<std::size_t>(column);
+    if (isPlaceable(column, row, point)) {
+        if (m_states[index] == Kept)
+            m_keptCells.erase(index);
+        m_states[index] = point.colour.isValid() ? Placed : PlacedColourless;
+        m_values[index] = point.z;
+    } else {
+        m_keptCells[index] = point;
+        m_states[index] = Kept;
+    }
 
     uchar* pixel = bits + row * bytesPerLine + column * BytesPerPixel;
     if (point.colour.isValid()) {
@@ -186,15 +268,13 @@ bool PlotMap::setCell(qint64 column, qint64 row, const MapPoint& point)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_image.isNull())
         return false;
-    const bool accepted =
-        storeCellLocked(column, row, point, m_image.bits(), m_image.bytesPerLine());
+    const bool accepted = storeCellLocked(column, row, point, m_image.bits(), m_image.bytesPerLine());
     if (accepted)
         setDirty();
     return accepted;
 }
 
-std::size_t PlotMap::setCells(const qint64* columns, const qint64* rows, const MapPoint* points,
-                              std::size_t count)
+std::size_t PlotMap::setCells(const qint64* columns, const qint64* rows, const MapPoint* points, std::size_t count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_image.isNull() || count == 0)
@@ -211,13 +291,82 @@ std::size_t PlotMap::setCells(const qint64* columns, const qint64* rows, const M
     return accepted;
 }
 
+std::size_t PlotMap::setCellValues(const qint64* columns, const qint64* rows, const double* values, const QRgb* colours,
+                                   std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_image.isNull() || count == 0)
+        return 0;
+    // Positions grow with the index, so when the last column and row lie within the range every
+    // cell does, and one comparison of the index per cell is the whole of setCell's test.
+    const bool allInRange = m_xMin + (m_columns - 1) <= m_xMax && m_yMin + (m_rows - 1) <= m_yMax && m_xMin <= m_xMax
+                            && m_yMin <= m_yMax;
+    const bool anyKept = !m_keptCells.empty();
+    uchar* bits = m_image.bits();
+    const qsizetype bytesPerLine = m_image.bytesPerLine();
+    const std::size_t width = static_cast<std::size_t>(m_columns);
+    const auto columnCount = static_cast<quint64>(m_columns);
+    const auto rowCount = static_cast<quint64>(m_rows);
+    double* cellValues = m_values.get();
+    CellState* states = m_states.data();
+    std::size_t accepted = 0;
+    // RGBA8888 lines need no padding, so pixel (column, row) is the cell's index in 32-bit words.
+    if (allInRange && !anyKept && bytesPerLine == static_cast<qsizetype>(width) * BytesPerPixel) {
+        quint32* pixels = reinterpret_cast<quint32*>(bits);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto column = static_cast<quint64>(columns[i]);
+            const auto row = static_cast<quint64>(rows[i]);
+            if (column >= columnCount || row >= rowCount)
+                continue;
+            const std::size_t index = row * width + column;
+            const QRgb argb = colours[i];
+            states[index] = argb != 0 ? Placed : PlacedColourless;
+            cellValues[index] = values[i];
+            pixels[index] = toRgba8888(argb);
+            ++accepted;
+        }
+        if (accepted > 0)
+            setDirty();
+        return accepted;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const qint64 column = columns[i];
+        const qint64 row = rows[i];
+        // Negative indices wrap to huge unsigned ones.
+        if (static_cast<quint64>(column) >= columnCount || static_cast<quint64>(row) >= rowCount)
+            continue;
+        if (!allInRange) {
+            const double x = m_xMin + static_cast<double>(column);
+            const double y = m_yMin + static_cast<double>(row);
+            if (!(x <= m_xMax && y <= m_yMax && x >= m_xMin && y >= m_yMin))
+                continue;
+        }
+        const std::size_t index = static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column);
+        if (anyKept && states[index] == Kept)
+            m_keptCells.erase(index);
+        const QRgb argb = colours[i];
+        states[index] = argb != 0 ? Placed : PlacedColourless;
+        cellValues[index] = values[i];
+        const quint32 rgba = toRgba8888(argb);
+        std::memcpy(bits + row * bytesPerLine + column * BytesPerPixel, &rgba, sizeof rgba);
+        ++accepted;
+    }
+    if (accepted > 0)
+        setDirty();
+    return accepted;
+}
+
 void PlotMap::clearData()
 {
-    std::vector<MapPoint> cells;
+    std::unique_ptr<double[]> values;
+    std::vector<CellState> states;
+    std::unordered_map<std::size_t, MapPoint> kept;
     QImage image;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_cells.swap(cells);
+        m_values.swap(values);
+        m_states.swap(states);
+        m_keptCells.swap(kept);
         m_image.swap(image);
         m_columns = 0;
         m_rows = 0;
@@ -292,13 +441,14 @@ std::optional<MapPoint> PlotMap::definedCellAt(double x, double y) const
     const Extent e = extentLocked();
     if (e.columns == 0 || e.rows == 0)
         return std::nullopt;
-    if (x < e.minX - e.cellWidth / 2 || x > e.maxX + e.cellWidth / 2
-        || y < e.minY - e.cellHeight / 2 || y > e.maxY + e.cellHeight / 2)
+    if (x < e.minX - e.cellWidth / 2 || x > e.maxX + e.cellWidth / 2 || y < e.minY - e.cellHeight / 2
+        || y > e.maxY + e.cellHeight / 2)
         return std::nullopt;
     const QPoint index = cellIndexIn(e, x, y);
     if (index.x() < 0 || index.x() >= e.columns || index.y() < 0 || index.y() >= e.rows)
         return std::nullopt;
-    const MapPoint& cell = m_cells[static_cast<std::size_t>(index.y()) * e.columns + index.x()];
+    const MapPoint cell = pointLocked(static_cast<std::size_t>(index.y()) * e.columns + index.x(), index.x(),
+                                      index.y());
     if (std::isnan(cell.x) || std::isnan(cell.y) || std::isnan(cell.z))
         return std::nullopt;
     return cell;
@@ -316,7 +466,7 @@ MapPoint PlotMap::cellAt(double x, double y) const
     const QPoint index = cellIndexIn(e, x, y);
     if (index.x() < 0 || index.x() >= e.columns || index.y() < 0 || index.y() >= e.rows)
         return MapPoint();
-    return m_cells[static_cast<std::size_t>(index.y()) * e.columns + index.x()];
+    return pointLocked(static_cast<std::size_t>(index.y()) * e.columns + index.x(), index.x(), index.y());
 }
 
 void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -347,8 +497,7 @@ void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
     const double right = x.toPixel(extent.maxX + extent.cellWidth / 2);
     const double lower = y.toPixel(extent.minY - extent.cellHeight / 2);
     const double upper = y.toPixel(extent.maxY + extent.cellHeight / 2);
-    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(lower)
-        || !std::isfinite(upper))
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(lower) || !std::isfinite(upper))
         return;
     const double width = std::abs(right - left);
     const double height = std::abs(upper - lower);
@@ -375,8 +524,7 @@ void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
         return;
     }
     // Truncated in floating point: a deep zoom puts the edges beyond the range of int.
-    const QRectF target(std::trunc(left), std::trunc(lower), std::trunc(width),
-                        std::trunc(height));
+    const QRectF target(std::trunc(left), std::trunc(lower), std::trunc(width), std::trunc(height));
     painter->drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
     painter->restore();
 }

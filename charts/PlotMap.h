@@ -10,8 +10,10 @@
 #include <QSizeF>
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Charts {
@@ -40,8 +42,7 @@ public:
     Range yRange(const Range& xRange) const override;
 
     // GUI thread only.
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Display scale factors from grid units to axis units.
     void setScale(double xScale, double yScale);
@@ -59,8 +60,13 @@ public:
     // cell exists. A point with an invalid colour leaves its pixel transparent.
     bool setCell(qint64 column, qint64 row, const MapPoint& point);
     // setCell for count elements in order under one lock; returns how many were accepted.
-    std::size_t setCells(const qint64* columns, const qint64* rows, const MapPoint* points,
-                         std::size_t count);
+    std::size_t setCells(const qint64* columns, const qint64* rows, const MapPoint* points, std::size_t count);
+    // setCells for points that sit at their cell's own position (x = range minimum x + column,
+    // y likewise), given by value and colour only; a colour of 0 (transparent black) stands for
+    // an invalid QColor. Element i is the point (minimum x + columns[i], minimum y + rows[i],
+    // values[i], colours[i]) and follows setCell's rules.
+    std::size_t setCellValues(const qint64* columns, const qint64* rows, const double* values, const QRgb* colours,
+                              std::size_t count);
 
     int gridWidth() const;
     int gridHeight() const;
@@ -101,16 +107,31 @@ private:
     };
     Extent extentLocked() const;
     static QPoint cellIndexIn(const Extent& extent, double x, double y);
-    bool storeCellLocked(qint64 column, qint64 row, const MapPoint& point, uchar* bits,
-                         qsizetype bytesPerLine);
+    bool storeCellLocked(qint64 column, qint64 row, const MapPoint& point, uchar* bits, qsizetype bytesPerLine);
+    // What a cell holds. A placed cell keeps only its value: its x and y are its position and
+    // its colour is its pixel, so a cell costs 8 + 1 bytes beside the pixel instead of a
+    // 40-byte MapPoint. A point that cannot be rebuilt that way is kept whole.
+    enum CellState : quint8 {
+        Empty = 0,            // no point: cellAt gives an undefined one
+        Placed = 1,           // the point at the cell's position, coloured as the pixel
+        PlacedColourless = 2, // likewise with an invalid colour (a transparent pixel)
+        Kept = 3              // the point as it came, in m_keptCells
+    };
+    bool isPlaceable(qint64 column, qint64 row, const MapPoint& point) const; // needs m_mutex
+    MapPoint pointLocked(std::size_t index, int column, int row) const;
+    void keepPlacedCellsLocked();
 
     QPixmap m_pixmap; // GUI thread only
 
     // A standard mutex rather than QMutex: its locking is visible to ThreadSanitizer.
     mutable std::mutex m_mutex;
     // Guarded by m_mutex: the image, the cells, the grid size, the unscaled range and the scales.
-    QImage m_image;              // Format_RGBA8888, pixel (column, row) is cell (column, row)
-    std::vector<MapPoint> m_cells; // row-major: cell (column, row) at row * m_columns + column
+    QImage m_image; // Format_RGBA8888, pixel (column, row) is cell (column, row)
+    // Row-major, like the image: cell (column, row) at row * m_columns + column. Values are only
+    // meaningful where the state says Placed or PlacedColourless, so they are left uninitialised.
+    std::unique_ptr<double[]> m_values;
+    std::vector<CellState> m_states;
+    std::unordered_map<std::size_t, MapPoint> m_keptCells; // the cells in state Kept
     int m_columns = 0;
     int m_rows = 0;
     double m_xMin;

@@ -6,8 +6,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -148,6 +150,7 @@ void Map2DInteger::run()
     qint64 maxX = std::numeric_limits<qint64>::min();
     qint64 maxY = std::numeric_limits<qint64>::min();
 
+    // The colour model analyses its column before this run adds any missing column to the table.
     m_colorModel.setMatrix(matrix, s.zColumn);
 
     // Columns are read by their exact names. Missing ones are added to the shared table and
@@ -166,23 +169,46 @@ void Map2DInteger::run()
     qint64 skipped = 0;
     m_skippedRows = 0;
 
+    // Both phases read the rows slice by slice into typed buffers.
+    const size_t sliceSize = static_cast<size_t>(qBound<qint64>(1, rows, slice));
+    std::vector<qint64> xs(sliceSize);
+    std::vector<qint64> ys(sliceSize);
+    std::unique_ptr<bool[]> xDefined(new bool[sliceSize]);
+    std::unique_ptr<bool[]> yDefined(new bool[sliceSize]);
+    const MetadataTable* table = rows > 0 ? &matrix.metadata() : nullptr; // only read when there are rows
+    auto readCoordinates = [&](qint64 first, qint64 count) {
+        table->readCoordinates(columns[0], first, count, xs.data(), xDefined.get());
+        table->readCoordinates(columns[1], first, count, ys.data(), yDefined.get());
+    };
+
     // Reading phase: the extent of the coordinates. The points are not staged: the writing phase
     // reads the rows again slice by slice, which costs less than a full-length list of points.
     const double readShare = 0.8 / static_cast<double>(qMax<qint64>(rows, 1));
     for (qint64 first = 0; first < rows; first += slice) {
         const qint64 count = qMin(slice, rows - first);
-        matrix.metadata().readRows(columns, first, count, [&](qint64, const QVariant* const* cells) {
-            const std::optional<qint64> x = MetadataValues::toCoordinate(*cells[0]);
-            const std::optional<qint64> y = MetadataValues::toCoordinate(*cells[1]);
-            if (!x || !y) {
-                ++skipped;
-                return;
+        // Columns of 64-bit integers, the usual case, are read where they lie: no row is skipped.
+        const bool inPlace = table->readIntegerPairsInPlace(columns[0], columns[1], first, count,
+                                                            [&](const qint64* x, const qint64* y) {
+                                                                for (qint64 i = 0; i < count; ++i) {
+                                                                    minX = qMin(minX, x[i]);
+                                                                    maxX = qMax(maxX, x[i]);
+                                                                    minY = qMin(minY, y[i]);
+                                                                    maxY = qMax(maxY, y[i]);
+                                                                }
+                                                            });
+        if (!inPlace) {
+            readCoordinates(first, count);
+            for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+                if (!xDefined[i] || !yDefined[i]) {
+                    ++skipped;
+                    continue;
+                }
+                minX = qMin(minX, xs[i]);
+                minY = qMin(minY, ys[i]);
+                maxX = qMax(maxX, xs[i]);
+                maxY = qMax(maxY, ys[i]);
             }
-            minX = qMin(minX, *x);
-            minY = qMin(minY, *y);
-            maxX = qMax(maxX, *x);
-            maxY = qMax(maxY, *y);
-        });
+        }
         // Row i reports i * 0.8 / n and checks for a stop. Reports closer than the step to the
         // last one are dropped anyway, so only the rows whose report goes out are visited.
         const qint64 end = first + count;
@@ -212,39 +238,73 @@ void Map2DInteger::run()
                            static_cast<double>(maxY));
             plot->setGridSize(static_cast<int>(width), static_cast<int>(height));
 
-            // Writing phase, in dataset order so that the last row on a cell wins.
-            const size_t sliceSize = static_cast<size_t>(qMin(slice, rows));
-            std::vector<QColor> colors(sliceSize);
-            std::vector<MapPoint> points(sliceSize);
-            std::vector<qint64> cellColumns(sliceSize);
-            std::vector<qint64> cellRows(sliceSize);
+            // Within +-2^53 every coordinate is exact as a double, so each point lies at its
+            // cell's own position (minimum plus index) and the plot needs only its value and
+            // colour. Beyond, the doubles are rounded: the points go whole, with the cells still
+            // taken from the integers, which would otherwise merge or drop neighbouring cells.
+            constexpr qint64 exact = qint64(1) << 53;
+            const bool atOwnPosition = minX >= -exact && maxX <= exact && minY >= -exact && maxY <= exact;
+
+            // Writing phase, in dataset order so that the last row on a cell wins: a slice at a time,
+            // read into typed buffers and written to the plot under one lock.
+            std::vector<double> values(sliceSize);
+            std::vector<QRgb> rgbas(atOwnPosition ? sliceSize : 0);
+            std::vector<QColor> colors(atOwnPosition ? 0 : sliceSize);
+            std::vector<MapPoint> points(atOwnPosition ? 0 : sliceSize);
             const double writeShare = 0.19999999999999996 / static_cast<double>(rows);
             for (qint64 first = 0; first < rows; first += slice) {
                 const qint64 count = qMin(slice, rows - first);
-                m_colorModel.colors(first, count, colors.data());
-                matrix.metadata().readRows(columns, first, count, [&](qint64 row, const QVariant* const* cells) {
-                    const auto k = static_cast<size_t>(row - first);
-                    const std::optional<qint64> x = MetadataValues::toCoordinate(*cells[0]);
-                    const std::optional<qint64> y = MetadataValues::toCoordinate(*cells[1]);
-                    MapPoint& point = points[k];
-                    if (!x || !y) {
-                        // A skipped row: no cell takes a point without coordinates.
-                        point = MapPoint();
-                        cellColumns[k] = -1;
-                        cellRows[k] = -1;
-                        return;
+                table->readReals(columns[2], first, count, values.data());
+                if (atOwnPosition)
+                    m_colorModel.rgbaColors(first, count, values.data(), rgbas.data());
+                else
+                    m_colorModel.colors(first, count, colors.data());
+                const size_t n = static_cast<size_t>(count);
+                // Columns of 64-bit integers give their cell indices straight from where they lie.
+                const bool inPlace = atOwnPosition
+                                     && table->readIntegerPairsInPlace(columns[0], columns[1], first, count,
+                                                                       [&](const qint64* x, const qint64* y) {
+                                                                           for (size_t i = 0; i < n; ++i) {
+                                                                               xs[i] = x[i] - minX;
+                                                                               ys[i] = y[i] - minY;
+                                                                           }
+                                                                       });
+                if (inPlace) {
+                    plot->setCellValues(xs.data(), ys.data(), values.data(), rgbas.data(), n);
+                    reportProgress(0.8 + static_cast<double>(first + count - 1) * writeShare);
+                    processEvents();
+                    continue;
+                }
+                readCoordinates(first, count);
+                const bool allDefined = std::find(xDefined.get(), xDefined.get() + n, false) == xDefined.get() + n
+                                        && std::find(yDefined.get(), yDefined.get() + n, false) == yDefined.get() + n;
+                // Rows without a cell are dropped from the slice; the others keep their order.
+                size_t placed = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    if (!allDefined && (!xDefined[i] || !yDefined[i]))
+                        continue;
+                    // The coordinates become cell indices in place. No overflow: every coordinate
+                    // lies within the extent, whose span fits an int.
+                    const qint64 x = xs[i];
+                    const qint64 y = ys[i];
+                    xs[placed] = x - minX;
+                    ys[placed] = y - minY;
+                    if (!atOwnPosition) {
+                        MapPoint& point = points[placed];
+                        point.x = static_cast<double>(x);
+                        point.y = static_cast<double>(y);
+                        point.z = values[i];
+                        point.colour = colors[i];
+                    } else if (!allDefined) {
+                        values[placed] = values[i];
+                        rgbas[placed] = rgbas[i];
                     }
-                    point.x = static_cast<double>(*x);
-                    point.y = static_cast<double>(*y);
-                    point.z = MetadataValues::toDouble(*cells[2]);
-                    point.colour = colors[k];
-                    // The cell comes from the integers: beyond 2^53 the doubles above are
-                    // rounded and would merge or drop neighbouring cells. No overflow: every
-                    // coordinate lies within the extent, whose span fits an int.
-                    cellColumns[k] = *x - minX;
-                    cellRows[k] = *y - minY;
-                });
-                plot->setCells(cellColumns.data(), cellRows.data(), points.data(), static_cast<std::size_t>(count));
+                    ++placed;
+                }
+                if (atOwnPosition)
+                    plot->setCellValues(xs.data(), ys.data(), values.data(), rgbas.data(), placed);
+                else
+                    plot->setCells(xs.data(), ys.data(), points.data(), placed);
                 reportProgress(0.8 + static_cast<double>(first + count - 1) * writeShare);
                 // A stop must not wait for the whole writing phase: whoever stops waits for the
                 // next checkpoint, often the GUI thread.

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -18,16 +20,58 @@ namespace {
 // Rows are copied out of the shared table in slices, so the table's lock is never held long.
 constexpr qint64 readSlice = 1 << 16;
 
-// Categorical mode: the colour of a row that has none. Palette colours are opaque.
+// Modes Continuous and Categorical: the colour of a row that has none. Palette and gradient
+// colours are opaque, so no colour of either is transparent black.
 constexpr QRgb noColor = 0;
+
+// Widens [minimum, maximum] to the finite values among values[0, count) and tells whether there
+// was one. NaN and infinities are numbers without a place on the scale: they stay out of the
+// bounds, and their rows get no colour.
+//
+// The result is that of qMin and qMax taken value by value in order, down to the sign of a zero
+// bound (qMin keeps the last of equal values, qMax the first). Four consecutive blocks are
+// scanned side by side, each its own chain of comparisons, and merged in block order, which
+// gives the same result: a later block's bound replaces an earlier one exactly when the scan in
+// order would have replaced it.
+Q_NEVER_INLINE bool widenToFinite(const double* values, qint64 count, double& minimum, double& maximum)
+{
+    constexpr int blocks = 4;
+    const qint64 length = count / blocks;
+    double low[blocks];
+    double high[blocks];
+    bool finite[blocks] = {};
+    std::fill(low, low + blocks, std::numeric_limits<double>::max());
+    std::fill(high, high + blocks, std::numeric_limits<double>::lowest());
+    auto take = [&](int block, double value) {
+        if (std::isfinite(value)) {
+            low[block] = qMin(low[block], value);
+            high[block] = qMax(high[block], value);
+            finite[block] = true;
+        }
+    };
+    for (qint64 i = 0; i < length; ++i) {
+        for (int block = 0; block < blocks; ++block)
+            take(block, values[block * length + i]);
+    }
+    for (qint64 i = blocks * length; i < count; ++i) // the rest belongs to the last block
+        take(blocks - 1, values[i]);
+
+    bool any = false;
+    for (int block = 0; block < blocks; ++block) {
+        minimum = qMin(minimum, low[block]);
+        maximum = qMax(maximum, high[block]);
+        any = any || finite[block];
+    }
+    return any;
+}
 
 } // namespace
 
 MetadataColorModel::MetadataColorModel()
-    : m_maximum(std::numeric_limits<double>::lowest()),
-      m_minimum(std::numeric_limits<double>::max()),
-      m_interpolator(std::make_unique<QColorDoubleLinearInterpolator>(QColor(Qt::blue), QColor(Qt::green),
-                                                                      QColor(Qt::red)))
+    : m_maximum(std::numeric_limits<double>::lowest())
+    , m_minimum(std::numeric_limits<double>::max())
+    , m_interpolator(
+          std::make_unique<QColorDoubleLinearInterpolator>(QColor(Qt::blue), QColor(Qt::green), QColor(Qt::red)))
 {
 }
 
@@ -44,15 +88,15 @@ void MetadataColorModel::setMatrix(const Matrix& matrix, const QString& column)
 void MetadataColorModel::update()
 {
     m_values.clear();
-    m_numbers.clear();
     m_colors.clear();
     m_categories.clear();
-    m_categoryOfRow.clear();
-    m_categoryOfRow.shrink_to_fit();
+    m_rowColors.clear();
+    m_rowColors.shrink_to_fit();
     m_maximum = std::numeric_limits<double>::lowest();
     m_minimum = std::numeric_limits<double>::max();
     m_fixedColor = QColor();
     m_mode = Fixed;
+    m_analysedRows = 0;
     if (m_matrix.isNull())
         return;
 
@@ -91,39 +135,17 @@ void MetadataColorModel::update()
         return;
     }
 
-    // The colour-name pass and the numeric pass in one read; each stops at its first miss.
+    // The colour-name pass: every value must be a palette name. It stops at the first that is not.
     const QStringList names = colorNames();
     bool named = true;
-    bool numeric = true;
-    bool finite = false; // a finite number was seen
-    m_numbers.reserve(static_cast<int>(rows));
     scan([&](qint64, const QVariant& value) {
-        if (named) {
-            const QString text = value.toString();
-            if (names.contains(text))
-                m_colors.append(colorByName(text));
-            else
-                named = false;
-        }
-        if (numeric) {
-            bool ok = false;
-            const double number = MetadataValues::toDouble(value, &ok);
-            if (ok) {
-                m_numbers.append(number);
-                // NaN and infinities are numbers without a place on the scale: they stay out
-                // of the bounds, and their rows get no colour.
-                if (std::isfinite(number)) {
-                    m_minimum = qMin(m_minimum, number);
-                    m_maximum = qMax(m_maximum, number);
-                    finite = true;
-                }
-            } else {
-                numeric = false;
-            }
-        }
-        return named || numeric;
+        const QString text = value.toString();
+        if (names.contains(text))
+            m_colors.append(colorByName(text));
+        else
+            named = false;
+        return named;
     });
-
     if (named) {
         // The legend lists every row's text: the only mode that keeps the values.
         m_mode = Named;
@@ -135,21 +157,42 @@ void MetadataColorModel::update()
         return;
     }
     m_colors.clear();
+
+    // The numeric pass, typed: a colour name is never a number, so it is not needed in mode
+    // Named. It stops at the first value that does not convert.
+    std::vector<double> numbers(static_cast<size_t>(qMin(readSlice, rows)));
+    std::unique_ptr<bool[]> converted(new bool[numbers.size()]);
+    bool numeric = true;
+    bool finite = false;        // a finite number was seen
+    double minimum = m_minimum; // locals: the compiler keeps them in registers
+    double maximum = m_maximum;
+    for (qint64 first = 0; numeric && first < rows; first += readSlice) {
+        const qint64 count = qMin(readSlice, rows - first);
+        table.readReals(index, first, count, numbers.data(), converted.get());
+        const bool* end = converted.get() + count;
+        const bool* miss = std::find(static_cast<const bool*>(converted.get()), end, false);
+        numeric = miss == end;
+        finite |= widenToFinite(numbers.data(), miss - converted.get(), minimum, maximum);
+    }
+    m_minimum = minimum;
+    m_maximum = maximum;
+
     if (numeric && finite && m_minimum != m_maximum) {
+        // The rows' colours are worked out when first asked for (resolveRowColors): the raster
+        // mapping colours its rows from the values it reads anyway and never needs them.
         m_mode = Continuous;
+        m_analysedRows = rows;
         return;
     }
-    m_numbers.clear();
-    m_numbers.squeeze();
 
+    m_rowColors.resize(static_cast<size_t>(rows));
     // Categories only matter in this mode, so the texts are made only here: the n-th distinct
     // text in order of first appearance gets palette colour n (cyclic).
     QHash<QString, QRgb> colorOfText;
-    m_categoryOfRow.resize(static_cast<size_t>(rows));
     scan([&](qint64 row, const QVariant& value) {
         // Numbers without spread are categories too, but NaN and infinities are none of them.
         if (numeric && !std::isfinite(MetadataValues::toDouble(value))) {
-            m_categoryOfRow[static_cast<size_t>(row)] = noColor;
+            m_rowColors[static_cast<size_t>(row)] = noColor;
             return true;
         }
         const QString text = value.toString();
@@ -159,9 +202,30 @@ void MetadataColorModel::update()
             it = colorOfText.insert(text, color.rgba());
             m_categories.insert(text, color);
         }
-        m_categoryOfRow[static_cast<size_t>(row)] = it.value();
+        m_rowColors[static_cast<size_t>(row)] = it.value();
         return true;
     });
+}
+
+void MetadataColorModel::resolveRowColors()
+{
+    if (m_mode != Continuous || !m_rowColors.empty() || m_analysedRows == 0)
+        return;
+    MetadataTable& table = m_matrix.metadata();
+    const int index = MetadataValues::existingColumn(table, m_column);
+    m_rowColors.resize(static_cast<size_t>(m_analysedRows));
+    std::vector<double> numbers(static_cast<size_t>(qMin(readSlice, m_analysedRows)));
+    for (qint64 first = 0; first < m_analysedRows; first += readSlice) {
+        const qint64 count = qMin(readSlice, m_analysedRows - first);
+        table.readReals(index, first, count, numbers.data());
+        gradientColors(numbers.data(), count, m_rowColors.data() + first);
+    }
+}
+
+void MetadataColorModel::gradientColors(const double* values, qint64 count, QRgb* out) const
+{
+    // Non-finite values get 0, which is noColor.
+    m_interpolator->interpolateRgb(values, count, m_minimum, m_maximum - m_minimum, out);
 }
 
 QColor MetadataColorModel::colorOf(qint64 row) const
@@ -171,20 +235,12 @@ QColor MetadataColorModel::colorOf(qint64 row) const
         return m_fixedColor;
     case Named:
         return row >= 0 && row < m_colors.size() ? m_colors.at(static_cast<int>(row)) : QColor();
-    case Continuous: {
-        const double spread = m_maximum - m_minimum;
-        if (spread == 0 || m_numbers.isEmpty() || row < 0 || row >= m_numbers.size())
-            return QColor();
-        const double number = m_numbers.at(static_cast<int>(row));
-        if (!std::isfinite(number))
-            return QColor();
-        return m_interpolator->interpolate((number - m_minimum) / spread);
-    }
+    case Continuous:
     case Categorical:
-        if (row < 0 || row >= static_cast<qint64>(m_categoryOfRow.size())
-            || m_categoryOfRow[static_cast<size_t>(row)] == noColor)
+        if (row < 0 || row >= static_cast<qint64>(m_rowColors.size())
+            || m_rowColors[static_cast<size_t>(row)] == noColor)
             return QColor();
-        return QColor::fromRgba(m_categoryOfRow[static_cast<size_t>(row)]);
+        return QColor::fromRgba(m_rowColors[static_cast<size_t>(row)]);
     }
     return QColor();
 }
@@ -192,14 +248,59 @@ QColor MetadataColorModel::colorOf(qint64 row) const
 QColor MetadataColorModel::color(qint64 row)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    resolveRowColors();
     return colorOf(row);
 }
 
 void MetadataColorModel::colors(qint64 first, qint64 count, QColor* out)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    resolveRowColors();
     for (qint64 i = 0; i < count; ++i)
         out[i] = colorOf(first + i);
+}
+
+void MetadataColorModel::rgbaColors(qint64 first, qint64 count, QRgb* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    resolveRowColors();
+    rgbaColorsLocked(first, count, out);
+}
+
+void MetadataColorModel::rgbaColors(qint64 first, qint64 count, const double* values, QRgb* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_mode != Continuous || !m_rowColors.empty()) {
+        rgbaColorsLocked(first, count, out);
+        return;
+    }
+    // Rows beyond the analysed ones have no colour.
+    const qint64 analysed = qBound<qint64>(0, m_analysedRows - first, count);
+    gradientColors(values, analysed, out);
+    std::fill(out + analysed, out + count, noColor);
+}
+
+void MetadataColorModel::rgbaColorsLocked(qint64 first, qint64 count, QRgb* out) const
+{
+    switch (m_mode) {
+    case Fixed:
+        std::fill(out, out + count, m_fixedColor.isValid() ? m_fixedColor.rgba() : noColor);
+        return;
+    case Continuous:
+    case Categorical: {
+        const qint64 stored = qBound<qint64>(0, static_cast<qint64>(m_rowColors.size()) - first, count);
+        if (stored > 0)
+            std::copy(m_rowColors.begin() + first, m_rowColors.begin() + first + stored, out);
+        std::fill(out + qMax<qint64>(stored, 0), out + count, noColor);
+        return;
+    }
+    default:
+        for (qint64 i = 0; i < count; ++i) {
+            const QColor color = colorOf(first + i);
+            out[i] = color.isValid() ? color.rgba() : noColor;
+        }
+        return;
+    }
 }
 
 void MetadataColorModel::fillLegend(Charts::Legend* legend)

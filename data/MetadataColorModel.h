@@ -41,6 +41,12 @@ public:
     QColor color(qint64 row);
     // color() for rows [first, first + count) under one lock.
     void colors(qint64 first, qint64 count, QColor* out);
+    // color() for rows [first, first + count) as QRgb values, 0 (transparent black) standing for
+    // an invalid colour: every colour the model gives is opaque.
+    void rgbaColors(qint64 first, qint64 count, QRgb* out);
+    // The same for rows whose colour-column values, as MetadataTable::readReals reads them, the
+    // caller has at hand: in mode Continuous the colours then come from them, not the table.
+    void rgbaColors(qint64 first, qint64 count, const double* values, QRgb* out);
     void fillLegend(Charts::Legend* legend);
 
     int mode() const;
@@ -49,21 +55,25 @@ public:
     QString column() const;
 
 private:
-    void update(); // needs m_mutex
-    QColor colorOf(qint64 row) const; // needs m_mutex
+    void update();                                                            // needs m_mutex
+    QColor colorOf(qint64 row) const;                                         // needs m_mutex and resolveRowColors()
+    void resolveRowColors();                                                  // needs m_mutex
+    void gradientColors(const double* values, qint64 count, QRgb* out) const; // needs m_mutex
+    void rgbaColorsLocked(qint64 first, qint64 count, QRgb* out) const;       // needs m_mutex
 
     mutable std::mutex m_mutex; // guards everything below
     QString m_column;
     QColor m_fixedColor;
     QVector<QVariant> m_values;
-    QVector<double> m_numbers;
     double m_maximum;
     double m_minimum;
     QVector<QColor> m_colors;
     QMap<QString, QColor> m_categories;
-    // Categorical mode: each row's colour, resolved once so that colouring a row needs no text;
-    // 0 for a row without one.
-    std::vector<QRgb> m_categoryOfRow;
+    // Modes Continuous and Categorical: each row's colour, resolved once by the analysis so that
+    // colouring a row needs neither its text nor its number; 0 for a row without one.
+    // In mode Continuous they are resolved on first use.
+    std::vector<QRgb> m_rowColors;
+    qint64 m_analysedRows = 0; // mode Continuous: the rows the analysis read
     int m_mode = Fixed;
     std::unique_ptr<QColorDoubleLinearInterpolator> m_interpolator;
     Matrix m_matrix;

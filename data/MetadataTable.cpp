@@ -124,18 +124,19 @@ void MetadataTable::touchCells(int column, qint64 rows)
 void MetadataTable::readIntegers(int column, qint64 first, qint64 count, qint64* out) const
 {
     std::lock_guard<std::mutex> lock(m_cellsMutex);
-    const MetadataTableColumn& cells = m_cells.at(static_cast<size_t>(column));
-    for (qint64 i = 0; i < count; ++i)
-        out[i] = cells.integerAt(first + i);
+    m_cells.at(static_cast<size_t>(column)).readIntegers(first, count, out);
 }
 
 void MetadataTable::readReals(int column, qint64 first, qint64 count, double* out, bool* ok) const
 {
     std::lock_guard<std::mutex> lock(m_cellsMutex);
-    const MetadataTableColumn& cells = m_cells.at(static_cast<size_t>(column));
-    bool unused;
-    for (qint64 i = 0; i < count; ++i)
-        out[i] = cells.realAt(first + i, ok ? &ok[i] : &unused);
+    m_cells.at(static_cast<size_t>(column)).readReals(first, count, out, ok);
+}
+
+void MetadataTable::readCoordinates(int column, qint64 first, qint64 count, qint64* out, bool* defined) const
+{
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    m_cells.at(static_cast<size_t>(column)).readCoordinates(first, count, out, defined);
 }
 
 int MetadataTable::rowCount(const QModelIndex& parent) const

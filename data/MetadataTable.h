@@ -68,6 +68,24 @@ public:
     // the column's end read as invalid.
     void readIntegers(int column, qint64 first, qint64 count, qint64* out) const;
     void readReals(int column, qint64 first, qint64 count, double* out, bool* ok = nullptr) const;
+    // The cells as raster coordinates (see MetadataTableColumn::readCoordinates), typed and
+    // without QVariants, under one lock.
+    void readCoordinates(int column, qint64 first, qint64 count, qint64* out, bool* defined) const;
+    // When the cells [first, first + count) of both columns are all 64-bit integers, calls
+    // f(x, y) with them in place, under the cell lock, and returns true; otherwise returns false
+    // without calling f. The pointers are valid during the call only, and f should be quick:
+    // the table waits for it.
+    template <typename F>
+    bool readIntegerPairsInPlace(int xColumn, int yColumn, qint64 first, qint64 count, F&& f) const
+    {
+        std::lock_guard<std::mutex> lock(m_cellsMutex);
+        const qint64* x = m_cells.at(static_cast<size_t>(xColumn)).integersInPlace(first, count);
+        const qint64* y = x ? m_cells.at(static_cast<size_t>(yColumn)).integersInPlace(first, count) : nullptr;
+        if (!y)
+            return false;
+        f(x, y);
+        return true;
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -83,7 +101,7 @@ private:
     std::recursive_mutex m_appendMutex;
     mutable std::mutex m_columnsMutex; // guards m_names
     QVector<QString> m_names;
-    mutable std::mutex m_cellsMutex; // guards m_cells and m_rows
+    mutable std::mutex m_cellsMutex;          // guards m_cells and m_rows
     std::vector<MetadataTableColumn> m_cells; // [column]
     qint64 m_rows = 0;
 };

@@ -1,6 +1,10 @@
 #include "data/MetadataTableColumn.h"
 
+#include "data/MetadataValues.h"
+
 #include <QHash>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -18,6 +22,23 @@ double doubleOf(quint64 bits)
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// Whether every one of kinds[0, count) is `kind`: eight at a time, without an early exit, so
+// the test costs far less than the per-cell dispatch it saves.
+bool allOfKind(const quint8* kinds, qint64 count, quint8 kind)
+{
+    const quint64 pattern = kind * 0x0101010101010101ull;
+    quint64 differ = 0;
+    qint64 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        quint64 word;
+        std::memcpy(&word, kinds + i, sizeof word);
+        differ |= word ^ pattern;
+    }
+    for (; i < count; ++i)
+        differ |= kinds[i] ^ kind;
+    return differ == 0;
 }
 
 } // namespace
@@ -126,6 +147,123 @@ double MetadataTableColumn::realAt(qint64 row, bool* ok) const
         }
     }
     return value(row).toDouble(ok);
+}
+
+void MetadataTableColumn::readIntegers(qint64 first, qint64 count, qint64* out) const
+{
+    const qint64 stored = qBound<qint64>(0, size() - first, count);
+    if (!m_compact || first < 0) {
+        for (qint64 i = 0; i < count; ++i)
+            out[i] = integerAt(first + i);
+        return;
+    }
+    const quint8* kinds = m_kinds.data() + first;
+    const quint64* payload = m_payload.data() + first;
+    for (qint64 i = 0; i < stored; ++i) {
+        switch (kinds[i]) {
+        case Invalid:
+            out[i] = 0;
+            break;
+        case Int:
+        case LongLong:
+            out[i] = static_cast<qint64>(payload[i]);
+            break;
+        default:
+            out[i] = integerAt(first + i);
+            break;
+        }
+    }
+    std::fill(out + stored, out + count, qint64(0)); // beyond the end: invalid cells
+}
+
+void MetadataTableColumn::readReals(qint64 first, qint64 count, double* out, bool* ok) const
+{
+    const qint64 stored = qBound<qint64>(0, size() - first, count);
+    if (!m_compact || first < 0) {
+        for (qint64 i = 0; i < count; ++i)
+            out[i] = realAt(first + i, ok ? ok + i : nullptr);
+        return;
+    }
+    const quint8* kinds = m_kinds.data() + first;
+    const quint64* payload = m_payload.data() + first;
+    // A column of doubles, the usual case, is a copy.
+    if (stored == count && allOfKind(kinds, count, Double)) {
+        std::memcpy(out, payload, static_cast<size_t>(count) * sizeof(double));
+        if (ok)
+            std::fill(ok, ok + count, true);
+        return;
+    }
+    for (qint64 i = 0; i < stored; ++i) {
+        switch (kinds[i]) {
+        case Int:
+        case LongLong:
+            out[i] = static_cast<double>(static_cast<qint64>(payload[i]));
+            if (ok)
+                ok[i] = true;
+            break;
+        case Double:
+            out[i] = doubleOf(payload[i]);
+            if (ok)
+                ok[i] = true;
+            break;
+        default:
+            out[i] = realAt(first + i, ok ? ok + i : nullptr);
+            break;
+        }
+    }
+    for (qint64 i = stored; i < count; ++i)
+        out[i] = realAt(first + i, ok ? ok + i : nullptr);
+}
+
+void MetadataTableColumn::readCoordinates(qint64 first, qint64 count, qint64* out, bool* defined) const
+{
+    auto put = [out, defined](qint64 i, std::optional<qint64> coordinate) {
+        defined[i] = coordinate.has_value();
+        out[i] = coordinate.value_or(0);
+    };
+    const qint64 stored = qBound<qint64>(0, size() - first, count);
+    if (!m_compact || first < 0) {
+        for (qint64 i = 0; i < count; ++i)
+            put(i, MetadataValues::toCoordinate(value(first + i)));
+        return;
+    }
+    const quint8* kinds = m_kinds.data() + first;
+    const quint64* payload = m_payload.data() + first;
+    // A column of 64-bit integers, the usual coordinates, is a copy.
+    if (stored == count && allOfKind(kinds, count, LongLong)) {
+        std::memcpy(out, payload, static_cast<size_t>(count) * sizeof(qint64));
+        std::fill(defined, defined + count, true);
+        return;
+    }
+    for (qint64 i = 0; i < stored; ++i) {
+        // Integers are the usual coordinates: they take no detour.
+        if (kinds[i] == LongLong || kinds[i] == Int) {
+            out[i] = static_cast<qint64>(payload[i]);
+            defined[i] = true;
+            continue;
+        }
+        switch (kinds[i]) {
+        case Invalid:
+            put(i, qint64(0)); // as QVariant::toLongLong() of an invalid cell
+            break;
+        case Double:
+            put(i, MetadataValues::toCoordinate(doubleOf(payload[i])));
+            break;
+        default:
+            put(i, MetadataValues::toCoordinate(m_texts[static_cast<size_t>(payload[i])]));
+            break;
+        }
+    }
+    for (qint64 i = stored; i < count; ++i)
+        put(i, qint64(0));
+}
+
+const qint64* MetadataTableColumn::integersInPlace(qint64 first, qint64 count) const
+{
+    if (!m_compact || first < 0 || count <= 0 || first + count > size()
+        || !allOfKind(m_kinds.data() + first, count, LongLong))
+        return nullptr;
+    return reinterpret_cast<const qint64*>(m_payload.data() + first);
 }
 
 void MetadataTableColumn::grow(qint64 rows)

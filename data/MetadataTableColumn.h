@@ -61,6 +61,17 @@ public:
     // compact kinds.
     qint64 integerAt(qint64 row) const;
     double realAt(qint64 row, bool* ok) const;
+    // The same for rows [first, first + count) in one pass (ok may be null). A mapping reads
+    // millions of cells: a call per cell would cost more than the cells themselves.
+    void readIntegers(qint64 first, qint64 count, qint64* out) const;
+    void readReals(qint64 first, qint64 count, double* out, bool* ok) const;
+    // Rows [first, first + count) as raster coordinates, converted as
+    // MetadataValues::toCoordinate() converts the cells; defined[i] is false for a cell that has
+    // no place on a raster (NaN), and out[i] is then 0.
+    void readCoordinates(qint64 first, qint64 count, qint64* out, bool* defined) const;
+    // Rows [first, first + count) in place when they are all 64-bit integers, else null. Valid
+    // until the column changes.
+    const qint64* integersInPlace(qint64 first, qint64 count) const;
 
     // Grows the column to `rows` cells (new ones invalid); never shrinks it.
     void grow(qint64 rows);
@@ -92,8 +103,8 @@ private:
     static const QVariant s_invalid;
 
     bool m_compact = true;
-    std::vector<quint8> m_kinds;     // compact: Kind per cell
-    std::vector<quint64> m_payload;  // compact: integer, double bits or pool index per cell
-    std::vector<QVariant> m_texts;   // compact: the text pool, as the cells that hand them out
+    std::vector<quint8> m_kinds;      // compact: Kind per cell
+    std::vector<quint64> m_payload;   // compact: integer, double bits or pool index per cell
+    std::vector<QVariant> m_texts;    // compact: the text pool, as the cells that hand them out
     std::vector<QVariant> m_variants; // otherwise
 };

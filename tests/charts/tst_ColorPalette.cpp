@@ -4,7 +4,9 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 class tst_ColorPalette : public QObject
 {
@@ -19,6 +21,8 @@ private slots:
     void linearInterpolation();
     void doubleLinearInterpolation_data();
     void doubleLinearInterpolation();
+    void batchInterpolationMatchesSingle_data();
+    void batchInterpolationMatchesSingle();
 };
 
 void tst_ColorPalette::namesInPaletteOrder()
@@ -90,8 +94,7 @@ void tst_ColorPalette::linearInterpolation_data()
     QTest::newRow("truncated toward zero") << 0.5 << QColor(127, 50, 132);
     QTest::newRow("below range held at start") << -2.0 << QColor(0, 100, 255);
     QTest::newRow("above range held at end") << 7.0 << QColor(255, 0, 10);
-    QTest::newRow("NaN held at start") << std::numeric_limits<double>::quiet_NaN()
-                                       << QColor(0, 100, 255);
+    QTest::newRow("NaN held at start") << std::numeric_limits<double>::quiet_NaN() << QColor(0, 100, 255);
 }
 
 void tst_ColorPalette::linearInterpolation()
@@ -126,3 +129,42 @@ void tst_ColorPalette::doubleLinearInterpolation()
 
 QTEST_APPLESS_MAIN(tst_ColorPalette)
 #include "tst_ColorPalette.moc"
+
+void tst_ColorPalette::batchInterpolationMatchesSingle_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("spread");
+
+    QTest::newRow("unit range") << 0.0 << 1.0;
+    QTest::newRow("negative range") << -5.0 << 3.0;
+    QTest::newRow("range of fractions") << 0.1 << 0.7;
+    QTest::newRow("huge range") << -1e308 << 1.7e308;
+    QTest::newRow("tiny range") << 1.0 << 1e-12;
+}
+
+void tst_ColorPalette::batchInterpolationMatchesSingle()
+{
+    QFETCH(double, low);
+    QFETCH(double, spread);
+    // A sweep across and beyond the range, the halfway point, and values without a place on it;
+    // an odd count leaves one value for the end of the batch.
+    std::vector<double> values;
+    for (int i = -500; i <= 1000; ++i)
+        values.push_back(low + spread * (i / 500.0));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    values.insert(values.end(), {low + spread / 2, nan, inf, -inf, low, low + spread});
+    QVERIFY(values.size() % 2 == 1);
+
+    const QColorDoubleLinearInterpolator gradient(Qt::blue, Qt::green, Qt::red);
+    std::vector<QRgb> batch(values.size());
+    gradient.interpolateRgb(values.data(), qint64(values.size()), low, spread, batch.data());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QRgb single = std::isfinite(values[i]) ? gradient.interpolate((values[i] - low) / spread).rgba()
+                                                     : QRgb(0);
+        QVERIFY2(batch[i] == single, qPrintable(QStringLiteral("value %1: %2 instead of %3")
+                                                    .arg(values[i], 0, 'g', 17)
+                                                    .arg(batch[i], 8, 16)
+                                                    .arg(single, 8, 16)));
+    }
+}

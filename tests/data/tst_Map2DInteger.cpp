@@ -1,6 +1,8 @@
 // The raster mapping: grid shape and range, cell contents, stops, progress and oversized grids.
 
+#include "charts/ColorPalette.h"
 #include "charts/PlotMap.h"
+#include "charts/QColorDoubleLinearInterpolator.h"
 #include "data/AlgorithmOperationStopped.h"
 #include "data/Map2DInteger.h"
 #include "data/Runnable.h"
@@ -10,10 +12,68 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 #include <limits>
+#include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
+
+namespace {
+
+// The colour of each row as the colour model's rules define it, worked out row by row.
+QVector<QColor> referenceColours(const QString& column, const QVector<QVariant>& values, bool hasColumn)
+{
+    QVector<QColor> colours(values.size());
+    if (colorNames().contains(column)) {
+        colours.fill(colorByName(column));
+        return colours;
+    }
+    if (!hasColumn)
+        return colours;
+    const bool named = std::all_of(values.begin(), values.end(),
+                                   [](const QVariant& v) { return colorNames().contains(v.toString()); });
+    if (named) {
+        for (int i = 0; i < values.size(); ++i)
+            colours[i] = colorByName(values[i].toString());
+        return colours;
+    }
+    bool numeric = true;
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (const QVariant& v : values) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        numeric = numeric && ok;
+        if (ok && std::isfinite(d)) {
+            low = std::min(low, d);
+            high = std::max(high, d);
+        }
+    }
+    if (numeric && low < high) {
+        const QColorDoubleLinearInterpolator gradient(Qt::blue, Qt::green, Qt::red);
+        for (int i = 0; i < values.size(); ++i) {
+            const double d = values[i].toDouble();
+            if (std::isfinite(d))
+                colours[i] = gradient.interpolate((d - low) / (high - low));
+        }
+        return colours;
+    }
+    QStringList seen;
+    for (int i = 0; i < values.size(); ++i) {
+        if (numeric && !std::isfinite(values[i].toDouble()))
+            continue;
+        const QString text = values[i].toString();
+        if (!seen.contains(text))
+            seen.append(text);
+        colours[i] = colorByIndex(seen.indexOf(text));
+    }
+    return colours;
+}
+
+} // namespace
 
 class tst_Map2DInteger : public QObject
 {
@@ -94,16 +154,15 @@ private slots:
         const double highest = 9223372036854775807.0;
         const qint64 big = (qint64(1) << 53) + 1; // the first integer a double cannot hold
 
-        QTest::newRow("negative coordinates") << Rows{{-3, 0, 1}, {3, 0, 2}} << 7 << 1
-                                              << Cells{{-3, 0, 1}, {3, 0, 2}} << qint64(0);
+        QTest::newRow("negative coordinates")
+            << Rows{{-3, 0, 1}, {3, 0, 2}} << 7 << 1 << Cells{{-3, 0, 1}, {3, 0, 2}} << qint64(0);
         QTest::newRow("single row") << Rows{{10, -4, 1}} << 1 << 1 << Cells{{10, -4, 1}} << qint64(0);
         // Doubles become integers as QVariant converts them: rounded to the nearest, halves up.
-        QTest::newRow("non-integral values") << Rows{{0.9, 1.5, 1}, {2.2, -0.7, 2}} << 2 << 4
-                                             << Cells{{1, 2, 1}, {2, -1, 2}} << qint64(0);
-        QTest::newRow("negative halves round up") << Rows{{-2.5, -0.5, 1}} << 1 << 1 << Cells{{-2, 0, 1}}
-                                                  << qint64(0);
-        QTest::newRow("text coordinates count as 0") << Rows{{"a", 2, 1}, {3, "b", 2}} << 4 << 3
-                                                     << Cells{{0, 2, 1}, {3, 0, 2}} << qint64(0);
+        QTest::newRow("non-integral values")
+            << Rows{{0.9, 1.5, 1}, {2.2, -0.7, 2}} << 2 << 4 << Cells{{1, 2, 1}, {2, -1, 2}} << qint64(0);
+        QTest::newRow("negative halves round up") << Rows{{-2.5, -0.5, 1}} << 1 << 1 << Cells{{-2, 0, 1}} << qint64(0);
+        QTest::newRow("text coordinates count as 0")
+            << Rows{{"a", 2, 1}, {3, "b", 2}} << 4 << 3 << Cells{{0, 2, 1}, {3, 0, 2}} << qint64(0);
         QTest::newRow("NaN coordinates leave their rows out")
             << Rows{{nan, 0, 1}, {2, 1, 2}, {3, nan, 3}} << 1 << 1 << Cells{{2, 1, 2}} << qint64(2);
         QTest::newRow("only NaN coordinates") << Rows{{nan, nan, 1}} << 0 << 0 << Cells{} << qint64(1);
@@ -257,13 +316,13 @@ private slots:
     {
         QTest::addColumn<QVector<QVector<QVariant>>>("rows");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("width beyond int") << QVector<QVector<QVariant>>{{qint64(0), 0, 1}, {qint64(5000000000), 0, 2}}
-                                          << "too large";
+        QTest::newRow("width beyond int")
+            << QVector<QVector<QVariant>>{{qint64(0), 0, 1}, {qint64(5000000000), 0, 2}} << "too large";
         QTest::newRow("extreme coordinates") << QVector<QVector<QVariant>>{{std::numeric_limits<qint64>::min(), 0, 1},
                                                                            {std::numeric_limits<qint64>::max(), 0, 2}}
                                              << "too large";
-        QTest::newRow("more cells than memory") << QVector<QVector<QVariant>>{{0, 0, 1}, {2000000000, 2000000000, 2}}
-                                                << "MiB are available";
+        QTest::newRow("more cells than memory")
+            << QVector<QVector<QVariant>>{{0, 0, 1}, {2000000000, 2000000000, 2}} << "MiB are available";
     }
 
     void oversizedGridFailsCleanly()
@@ -281,6 +340,128 @@ private slots:
         QCOMPARE(m_plot->gridWidth(), 0);
     }
 
+    // Random small datasets against a row-by-row reference: every cell of the grid must hold the
+    // last row that fell on it, with its value and its colour, and no other cell may be defined.
+    void matchesRowByRowReference_data()
+    {
+        QTest::addColumn<QString>("colours"); // the kind of colour column
+        QTest::addColumn<bool>("shuffled");
+        QTest::addColumn<quint32>("seed");
+        for (const char* colours : {"fixed", "named", "continuous", "categorical"}) {
+            for (bool shuffled : {false, true}) {
+                for (quint32 seed : {1u, 2u, 3u}) {
+                    QTest::addRow("%s, %s, seed %u", colours, shuffled ? "shuffled" : "raster order", seed)
+                        << QString::fromLatin1(colours) << shuffled << seed;
+                }
+            }
+        }
+    }
+
+    void matchesRowByRowReference()
+    {
+        QFETCH(QString, colours);
+        QFETCH(bool, shuffled);
+        QFETCH(quint32, seed);
+        std::mt19937 random(seed);
+        auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+
+        // About 1.5 rows per cell of an 11 x 9 extent, so many cells are hit twice; some cells
+        // are given as doubles that round to them, some rows have a NaN coordinate.
+        struct Row
+        {
+            QVariant x, y, z;
+        };
+        QVector<Row> rows;
+        const QStringList categories = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                        "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
+        for (int i = 0; i < 150; ++i) {
+            const qint64 x = qint64(random() % 11) - 4;
+            const qint64 y = qint64(random() % 9) - 3;
+            Row row;
+            // Seed 3 keeps to 64-bit integers and finite values: columns of one type are read whole.
+            const bool mixed = seed != 3;
+            row.x = mixed && chance(10) ? QVariant(double(x) + 0.3) : QVariant(x);
+            row.y = mixed && chance(10) ? QVariant(double(y) - 0.2) : QVariant(y);
+            if (mixed && chance(4))
+                (chance(50) ? row.x : row.y) = nan;
+            if (colours == "named")
+                row.z = colorNames().at(int(random() % 15));
+            else if (colours == "continuous")
+                row.z = mixed && chance(3) ? nan : double(int(random() % 2001) - 1000) / 10.0;
+            else if (colours == "categorical")
+                row.z = categories.at(int(random() % 20));
+            rows.append(row);
+        }
+        auto key = [](const Row& r) { return std::make_pair(r.y.toLongLong(), r.x.toLongLong()); };
+        if (shuffled)
+            std::shuffle(rows.begin(), rows.end(), random);
+        else
+            std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return key(a) < key(b); });
+
+        QVector<QVector<QVariant>> table;
+        QVector<QVariant> zValues;
+        for (const Row& row : rows) {
+            table.append({row.x, row.y, row.z});
+            zValues.append(row.z);
+        }
+        const bool fixed = colours == "fixed";
+        configure(TestDatasets::make({"x", "y", "z"}, table), fixed ? QStringLiteral("blue") : QStringLiteral("z"));
+        m_map->start();
+
+        // The reference: rows in order, the last on a cell wins.
+        const QVector<QColor> rowColours = referenceColours(fixed ? "blue" : "z", zValues, !fixed);
+        std::map<std::pair<qint64, qint64>, MapPoint> expected; // by (x, y)
+        qint64 skipped = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (std::isnan(rows[i].x.toDouble()) || std::isnan(rows[i].y.toDouble())) {
+                ++skipped;
+                continue;
+            }
+            MapPoint point;
+            point.x = double(rows[i].x.toLongLong());
+            point.y = double(rows[i].y.toLongLong());
+            point.z = rows[i].z.toDouble();
+            point.colour = rowColours[i];
+            expected[{rows[i].x.toLongLong(), rows[i].y.toLongLong()}] = point;
+        }
+        qint64 minX = std::numeric_limits<qint64>::max(), maxX = std::numeric_limits<qint64>::min();
+        qint64 minY = minX, maxY = maxX;
+        for (const auto& [cell, point] : expected) {
+            minX = std::min(minX, cell.first);
+            maxX = std::max(maxX, cell.first);
+            minY = std::min(minY, cell.second);
+            maxY = std::max(maxY, cell.second);
+        }
+
+        QCOMPARE(m_map->skippedRows(), skipped);
+        QCOMPARE(m_plot->gridWidth(), int(maxX - minX + 1));
+        QCOMPARE(m_plot->gridHeight(), int(maxY - minY + 1));
+        for (qint64 x = minX; x <= maxX; ++x) {
+            for (qint64 y = minY; y <= maxY; ++y) {
+                const QString where = QStringLiteral("cell (%1, %2)").arg(x).arg(y);
+                const MapPoint cell = m_plot->cellAt(double(x), double(y));
+                const auto it = expected.find({x, y});
+                if (it == expected.end()) {
+                    QVERIFY2(!m_plot->contains(double(x), double(y)), qPrintable(where));
+                    QVERIFY2(std::isnan(cell.x) && std::isnan(cell.z) && !cell.colour.isValid(), qPrintable(where));
+                    continue;
+                }
+                const MapPoint& want = it->second;
+                QVERIFY2(m_plot->contains(double(x), double(y)) == !std::isnan(want.z), qPrintable(where));
+                QVERIFY2(m_plot->definedCellAt(double(x), double(y)).has_value() == !std::isnan(want.z),
+                         qPrintable(where));
+                QCOMPARE(cell.x, want.x);
+                QCOMPARE(cell.y, want.y);
+                QVERIFY2(cell.z == want.z || (std::isnan(cell.z) && std::isnan(want.z)), qPrintable(where));
+                QVERIFY2(cell.colour == want.colour,
+                         qPrintable(where
+                                    + QStringLiteral(": %1 instead of %2")
+                                          .arg(cell.colour.name(QColor::HexArgb), want.colour.name(QColor::HexArgb))));
+            }
+        }
+    }
+
     void runsOnThePoolWhileTheTableIsRead()
     {
         QVector<QVector<QVariant>> data;
@@ -290,18 +471,17 @@ private slots:
         configure(matrix, QStringLiteral("z"));
         m_map->setYColumn(QStringLiteral("y:")); // reads column "y" through the creating accessor
 
-        // The pool thread counts the finished signals and hands the count over through a
-        // future, which ThreadSanitizer sees as the synchronisation it is (a signal spy and
-        // waitForDone() are not visible to it).
-        std::promise<int> finished;
-        auto* runnable = new Runnable([this, &finished] {
-            int count = 0;
-            const QMetaObject::Connection counting =
-                connect(m_map.get(), &AlgorithmOperation::finished, m_map.get(), [&count] { ++count; },
-                        Qt::DirectConnection);
-            m_map->start();
-            disconnect(counting);
-            finished.set_value(count);
+        QSignalSpy finished(m_map.get(), &AlgorithmOperation::finished);
+        // The spy records on the pool thread. The pool's own hand-over is invisible to
+        // ThreadSanitizer (Qt is not built with it), so the end of the run is signalled here too.
+        std::promise<void> ran;
+        auto* runnable = new Runnable([this, &ran] {
+            try {
+                m_map->start();
+            } catch (...) {
+                // A failed run shows in the checks below; the waiting must end all the same.
+            }
+            ran.set_value();
         });
         QThreadPool::globalInstance()->start(runnable, 0);
         // The GUI thread keeps reading and growing the shared table meanwhile.
@@ -309,8 +489,9 @@ private slots:
             matrix.metadata().value(i, "z");
             matrix.metadata().cell(i, "extra") = i;
         }
-        QCOMPARE(finished.get_future().get(), 1);
+        ran.get_future().wait();
         QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(m_plot->gridWidth(), 100);
         QCOMPARE(m_plot->gridHeight(), 200);
         QCOMPARE(m_plot->cellAt(99, 199).z, double(19999 % 7));

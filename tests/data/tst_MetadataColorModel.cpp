@@ -2,16 +2,18 @@
 
 #include "charts/ColorbarGraphicsWidget.h"
 #include "charts/GraphicsTextWidget.h"
-#include "charts/ScatterPointGraphicsWidget.h"
 #include "charts/Legend.h"
 #include "charts/QColorDoubleLinearInterpolator.h"
+#include "charts/ScatterPointGraphicsWidget.h"
 #include "data/MetadataColorModel.h"
 #include "tests/support/TestDatasets.h"
 
 #include <QGraphicsScene>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -40,10 +42,10 @@ private slots:
             << "red" << QVariantList{} << int(MetadataColorModel::Fixed) << Colors{red, red};
         QTest::newRow("column named after a colour, present")
             << "red" << QVariantList{1, 2} << int(MetadataColorModel::Fixed) << Colors{red, red};
-        QTest::newRow("no colour column") << "" << QVariantList{} << int(MetadataColorModel::Fixed)
-                                          << Colors{QColor(), QColor()};
-        QTest::newRow("colour names") << "c" << QVariantList{"red", "blue", "green"}
-                                      << int(MetadataColorModel::Named) << Colors{red, blue, green};
+        QTest::newRow("no colour column")
+            << "" << QVariantList{} << int(MetadataColorModel::Fixed) << Colors{QColor(), QColor()};
+        QTest::newRow("colour names") << "c" << QVariantList{"red", "blue", "green"} << int(MetadataColorModel::Named)
+                                      << Colors{red, blue, green};
         QTest::newRow("capitalised name is a category")
             << "c" << QVariantList{"Red", "blue"} << int(MetadataColorModel::Categorical) << Colors{black, red};
         QTest::newRow("numbers") << "c" << QVariantList{3, 1, 2} << int(MetadataColorModel::Continuous)
@@ -72,10 +74,11 @@ private slots:
             << "c" << QVariantList{nan, nan} << int(MetadataColorModel::Categorical) << Colors{QColor(), QColor()};
         QTest::newRow("the text nan among texts is a category")
             << "c" << QVariantList{"a", "nan"} << int(MetadataColorModel::Categorical) << Colors{black, red};
-        QTest::newRow("column name with a colon") << "c:1" << QVariantList{3, 1, 2} << int(MetadataColorModel::Continuous)
-                                                  << Colors{gradient(1.0), gradient(0.0), gradient(0.5)};
-        QTest::newRow("column name with a semicolon") << "c;1" << QVariantList{"blue", "red"}
-                                                      << int(MetadataColorModel::Named) << Colors{blue, red};
+        QTest::newRow("column name with a colon")
+            << "c:1" << QVariantList{3, 1, 2} << int(MetadataColorModel::Continuous)
+            << Colors{gradient(1.0), gradient(0.0), gradient(0.5)};
+        QTest::newRow("column name with a semicolon")
+            << "c;1" << QVariantList{"blue", "red"} << int(MetadataColorModel::Named) << Colors{blue, red};
     }
 
     void modes()
@@ -101,9 +104,47 @@ private slots:
         QVector<QColor> batch(colors.size());
         model.colors(0, colors.size(), batch.data());
         QCOMPARE(batch, colors);
+        // The same colours as QRgb values, 0 standing for none.
+        std::vector<QRgb> rgba(static_cast<size_t>(colors.size()));
+        model.rgbaColors(0, colors.size(), rgba.data());
+        for (int row = 0; row < colors.size(); ++row)
+            QCOMPARE(rgba[static_cast<size_t>(row)], colors.at(row).isValid() ? colors.at(row).rgba() : QRgb(0));
         // Rows beyond the analysed ones have no colour (a fixed colour is the same for all rows).
         if (mode != MetadataColorModel::Fixed)
             QVERIFY(!model.color(colors.size()).isValid());
+    }
+
+    // The bounds are those of qMin and qMax taken value by value, in row order: of equal values
+    // the minimum keeps the last and the maximum the first, which shows in the sign of a zero.
+    void boundsFollowRowOrder_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("negativeMinimum");
+        QTest::addColumn<bool>("negativeMaximum");
+
+        QTest::newRow("minimum: the later zero, negative")
+            << QVariantList{0.0, 3.0, 3.0, 3.0, 3.0, -0.0, 3.0, 3.0, 3.0} << true << false;
+        QTest::newRow("minimum: the later zero, positive")
+            << QVariantList{-0.0, 3.0, 3.0, 3.0, 3.0, 0.0, 3.0, 3.0, 3.0} << false << false;
+        QTest::newRow("maximum: the earlier zero, negative")
+            << QVariantList{-1.0, -0.0, -1.0, -1.0, -1.0, -1.0, 0.0, -1.0, -1.0} << true << true;
+        QTest::newRow("maximum: the earlier zero, positive")
+            << QVariantList{-1.0, 0.0, -1.0, -1.0, -1.0, -1.0, -1.0, -0.0, -1.0} << true << false;
+    }
+
+    void boundsFollowRowOrder()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(bool, negativeMinimum);
+        QFETCH(bool, negativeMaximum);
+        QVector<QVector<QVariant>> rows;
+        for (const QVariant& value : values)
+            rows.append({value});
+        MetadataColorModel model;
+        model.setMatrix(TestDatasets::make({"c"}, rows), QStringLiteral("c"));
+        QCOMPARE(model.mode(), int(MetadataColorModel::Continuous));
+        QCOMPARE(std::signbit(model.minimum()), negativeMinimum);
+        QCOMPARE(std::signbit(model.maximum()), negativeMaximum);
     }
 
     void paletteWrapsAfterFifteenCategories()
@@ -129,10 +170,10 @@ private slots:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<int>("colorbars");
         QTest::newRow("fixed") << "red" << QVariantList{1, 2} << "" << QStringList{} << 0;
-        QTest::newRow("named: one entry per row") << "c" << QVariantList{"red", "red", "blue"} << "c"
-                                                  << QStringList{"red", "red", "blue"} << 0;
-        QTest::newRow("categorical: keys in ascending order") << "c" << QVariantList{"b", "a", "b", "c"} << "c"
-                                                              << QStringList{"a", "b", "c"} << 0;
+        QTest::newRow("named: one entry per row")
+            << "c" << QVariantList{"red", "red", "blue"} << "c" << QStringList{"red", "red", "blue"} << 0;
+        QTest::newRow("categorical: keys in ascending order")
+            << "c" << QVariantList{"b", "a", "b", "c"} << "c" << QStringList{"a", "b", "c"} << 0;
         QTest::newRow("continuous: a colour bar") << "c" << QVariantList{0.0, 1.0} << "c" << QStringList{} << 1;
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
