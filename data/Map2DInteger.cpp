@@ -2,6 +2,7 @@
 
 #include "charts/MapPoint.h"
 #include "charts/PlotMap.h"
+#include "data/CoordinateExtent.h"
 #include "data/MetadataValues.h"
 
 #include <QFile>
@@ -145,11 +146,6 @@ void Map2DInteger::run()
     Charts::PlotMap* plot = s.plot;
     const qint64 rows = matrix.isNull() ? 0 : static_cast<qint64>(matrix.rows());
 
-    qint64 minX = std::numeric_limits<qint64>::max();
-    qint64 minY = std::numeric_limits<qint64>::max();
-    qint64 maxX = std::numeric_limits<qint64>::min();
-    qint64 maxY = std::numeric_limits<qint64>::min();
-
     // The colour model analyses its column before this run adds any missing column to the table.
     m_colorModel.setMatrix(matrix, s.zColumn);
 
@@ -166,7 +162,6 @@ void Map2DInteger::run()
     }
 
     // Rows whose X or Y is NaN have no place on the raster: they are left out and counted.
-    qint64 skipped = 0;
     m_skippedRows = 0;
 
     // Both phases read the rows slice by slice into typed buffers.
@@ -183,32 +178,11 @@ void Map2DInteger::run()
 
     // Reading phase: the extent of the coordinates. The points are not staged: the writing phase
     // reads the rows again slice by slice, which costs less than a full-length list of points.
+    CoordinateExtent extent;
     const double readShare = 0.8 / static_cast<double>(qMax<qint64>(rows, 1));
     for (qint64 first = 0; first < rows; first += slice) {
         const qint64 count = qMin(slice, rows - first);
-        // Columns of 64-bit integers, the usual case, are read where they lie: no row is skipped.
-        const bool inPlace = table->readIntegerPairsInPlace(columns[0], columns[1], first, count,
-                                                            [&](const qint64* x, const qint64* y) {
-                                                                for (qint64 i = 0; i < count; ++i) {
-                                                                    minX = qMin(minX, x[i]);
-                                                                    maxX = qMax(maxX, x[i]);
-                                                                    minY = qMin(minY, y[i]);
-                                                                    maxY = qMax(maxY, y[i]);
-                                                                }
-                                                            });
-        if (!inPlace) {
-            readCoordinates(first, count);
-            for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-                if (!xDefined[i] || !yDefined[i]) {
-                    ++skipped;
-                    continue;
-                }
-                minX = qMin(minX, xs[i]);
-                minY = qMin(minY, ys[i]);
-                maxX = qMax(maxX, xs[i]);
-                maxY = qMax(maxY, ys[i]);
-            }
-        }
+        extent.add(*table, columns[0], columns[1], first, count);
         // Row i reports i * 0.8 / n and checks for a stop. Reports closer than the step to the
         // last one are dropped anyway, so only the rows whose report goes out are visited.
         const qint64 end = first + count;
@@ -219,6 +193,11 @@ void Map2DInteger::run()
         processEvents();
     }
 
+    const qint64 skipped = extent.skippedRows();
+    const qint64 minX = extent.minX;
+    const qint64 maxX = extent.maxX;
+    const qint64 minY = extent.minY;
+    const qint64 maxY = extent.maxY;
     m_skippedRows = skipped;
 
     if (plot) {

@@ -9,6 +9,7 @@
 #include "data/AlgorithmOperationStopped.h"
 #include "data/CommonException.h"
 #include "data/ComputationAborted.h"
+#include "data/CoordinateExtent.h"
 #include "data/MetadataTable.h"
 #include "data/MetadataValues.h"
 #include "data/Runnable.h"
@@ -249,28 +250,16 @@ MappingNode::RasterCheck MappingNode::checkRasterSize(const Matrix& dataset, con
     // A missing column reads as zeros: one row or column of cells.
     if (rows == 0 || columns.contains(-1))
         return RasterFits;
-    qint64 minX = std::numeric_limits<qint64>::max();
-    qint64 maxX = std::numeric_limits<qint64>::min();
-    qint64 minY = minX;
-    qint64 maxY = maxX;
+    // As the mapper reads them: rows without a place on the raster are left out.
+    CoordinateExtent extent;
     for (qint64 first = 0; first < rows; first += extentSlice) {
         if (!isCurrent(generation))
             return RasterCheckStale;
-        metadata.readRows(columns, first, qMin(extentSlice, rows - first), [&](qint64, const QVariant* const* cells) {
-            // As the mapper reads them: rows without a place on the raster are left out.
-            const std::optional<qint64> x = MetadataValues::toCoordinate(*cells[0]);
-            const std::optional<qint64> y = MetadataValues::toCoordinate(*cells[1]);
-            if (!x || !y)
-                return;
-            minX = qMin(minX, *x);
-            maxX = qMax(maxX, *x);
-            minY = qMin(minY, *y);
-            maxY = qMax(maxY, *y);
-        });
+        extent.add(metadata, columns[0], columns[1], first, qMin(extentSlice, rows - first));
     }
-    if (minX > maxX || minY > maxY)
+    if (extent.isEmpty())
         return RasterFits;
-    const quint64 cells = saturatingProduct(span(minX, maxX), span(minY, maxY));
+    const quint64 cells = saturatingProduct(span(extent.minX, extent.maxX), span(extent.minY, extent.maxY));
     const bool tooLarge = cells > cellLimit && cells > saturatingProduct(cellsPerRowLimit, static_cast<quint64>(rows));
     return tooLarge ? RasterTooLarge : RasterFits;
 }
