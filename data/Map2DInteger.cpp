@@ -74,7 +74,9 @@ Map2DInteger::Settings Map2DInteger::settings() const
 
 quint64 Map2DInteger::rasterBytes(qint64 width, qint64 height)
 {
-    const quint64 perCell = sizeof(MapPoint) + 4 + 4;
+    // A cell's value and state byte, its RGBA pixel, and the pixel of the pixmap made from the
+    // image. Points kept whole (coordinates beyond 2^53) are at most one per row, not per cell.
+    const quint64 perCell = sizeof(double) + 1 + 4 + 4;
     if (width <= 0 || height <= 0)
         return 0;
     const quint64 max = std::numeric_limits<quint64>::max();
