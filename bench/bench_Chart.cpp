@@ -2,6 +2,7 @@
 // (against a bare drawPixmap of the same pixmap), and a long line at full view and while panning
 // (against drawing every point).
 
+#include "bench/BenchmarkRun.h"
 #include "charts/Axis.h"
 #include "charts/AxisGraphicsWidget.h"
 #include "charts/AxisMapping.h"
@@ -9,7 +10,6 @@
 #include "charts/GraphicsViewport.h"
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
-#include "bench/BenchmarkRun.h"
 
 #include <QApplication>
 #include <QGraphicsLayout>
@@ -78,8 +78,7 @@ struct RasterChart
     {
         image.fill(Qt::white);
         QPainter painter(&image);
-        scene.render(&painter, QRectF(0, 0, ImageWidth, ImageHeight),
-                     QRectF(0, 0, ImageWidth, ImageHeight));
+        scene.render(&painter, QRectF(0, 0, ImageWidth, ImageHeight), QRectF(0, 0, ImageWidth, ImageHeight));
     }
 
     // Where the raster lands: the cells' extent mapped through the axes.
@@ -120,11 +119,9 @@ void BM_ChartRepaint(benchmark::State& state)
     RasterChart& fixture = rasterChart(state.range(0));
     // The cell at the centre of the raster shows in the image.
     const QRect target = fixture.rasterTarget();
-    const QColor expected =
-        cellColour(fixture.grid, fixture.grid.width() / 2, fixture.grid.height() / 2);
+    const QColor expected = cellColour(fixture.grid, fixture.grid.width() / 2, fixture.grid.height() / 2);
     const QColor shown = fixture.image.pixelColor(target.center());
-    if (std::abs(shown.hue() - expected.hue()) > 2
-        || std::abs(shown.value() - expected.value()) > 2) {
+    if (std::abs(shown.hue() - expected.hue()) > 2 || std::abs(shown.value() - expected.value()) > 2) {
         state.SkipWithError("the raster is not where the axes put it");
         return;
     }

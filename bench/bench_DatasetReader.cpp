@@ -8,8 +8,8 @@
 // pandas). The generator is also a command:
 //   bench_DatasetReader --generate metadata|spectra|texts <rows> <file>
 
-#include "host/DatasetReader.h"
 #include "bench/BenchmarkRun.h"
+#include "host/DatasetReader.h"
 
 #include <benchmark/benchmark.h>
 

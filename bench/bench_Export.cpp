@@ -1,13 +1,13 @@
 #include "chartui/PaintingSurface.h"
 #include "chartui/PaintingSurfaceContainer.h"
 
+#include "bench/BenchmarkRun.h"
 #include "charts/AxisGraphicsWidget.h"
 #include "charts/AxisMapping.h"
 #include "charts/ChartXY.h"
 #include "charts/GraphicsViewport.h"
 #include "charts/PlotMap.h"
 #include "charts/QColorDoubleLinearInterpolator.h"
-#include "bench/BenchmarkRun.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -47,9 +47,8 @@ struct ExportFixture
         for (int row = 0; row < Side; ++row) {
             for (int column = 0; column < Side; ++column) {
                 const double z = double(row + column) / (2 * (Side - 1));
-                const QColor colour = colouring == CONTINUOUS
-                                          ? scale.interpolate(z)
-                                          : scale.interpolate(int(z * 8) / 7.0);
+                const QColor colour = colouring == CONTINUOUS ? scale.interpolate(z)
+                                                              : scale.interpolate(int(z * 8) / 7.0);
                 columns.push_back(column);
                 rows.push_back(row);
                 points.push_back(MapPoint{double(column), double(row), z, colour});
@@ -69,15 +68,12 @@ struct ExportFixture
         Charts::ChartXY* chart = container.chart();
         const Charts::AxisMapping x(*chart->existingAxis(Charts::Axis::BOTTOM)->axis());
         const Charts::AxisMapping y(*chart->existingAxis(Charts::Axis::LEFT)->axis());
-        const QPoint at =
-            chart->viewport()->mapToScene(QPointF(x.toPixel(cell), y.toPixel(cell))).toPoint();
+        const QPoint at = chart->viewport()->mapToScene(QPointF(x.toPixel(cell), y.toPixel(cell))).toPoint();
         const QColor shown = QImage(png).pixelColor(at);
         const QColor expected = map->cellAt(cell, cell).colour;
-        return std::abs(shown.red() - expected.red()) <= 3
-               && std::abs(shown.green() - expected.green()) <= 3
+        return std::abs(shown.red() - expected.red()) <= 3 && std::abs(shown.green() - expected.green()) <= 3
                && std::abs(shown.blue() - expected.blue()) <= 3;
     }
-
 
     QTemporaryDir dir;
     PaintingSurfaceContainer container;

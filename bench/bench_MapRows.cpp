@@ -206,9 +206,10 @@ void mapRows(benchmark::State& state, bool shuffled, bool categorical)
     }
     const qint64 side = static_cast<qint64>(std::ceil(std::sqrt(static_cast<double>(n))));
     const double cells = static_cast<double>(side) * static_cast<double>((n + side - 1) / side);
-    // Staged points, the colour model's per-row values (and numbers when continuous), cells, image.
-    const double inherentMiB = (static_cast<double>(n) * (sizeof(MapPoint) + sizeof(QVariant) + (categorical ? 4 : 8))
-                                + cells * (sizeof(MapPoint) + 4)) / (1024.0 * 1024.0);
+    // What the raster inherently holds: each cell's value, state byte and RGBA pixel; with
+    // categories, the colour model's per-row category index as well.
+    const double inherentMiB = (cells * (sizeof(double) + 1 + 4) + (categorical ? static_cast<double>(n) * 4 : 0.0))
+                               / (1024.0 * 1024.0);
     state.counters["progress_emissions"] = emissions;
     state.counters["peak_extra_MiB"] = peakExtraMiB;
     state.counters["inherent_MiB"] = inherentMiB;
@@ -216,13 +217,34 @@ void mapRows(benchmark::State& state, bool shuffled, bool categorical)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_RawFloor(benchmark::State& s) { rawFloor(s, false); }
-void BM_DesignFloor(benchmark::State& s) { designFloor(s, false); }
-void BM_MapRows(benchmark::State& s) { mapRows(s, false, false); }
-void BM_RawFloorShuffled(benchmark::State& s) { rawFloor(s, true); }
-void BM_DesignFloorShuffled(benchmark::State& s) { designFloor(s, true); }
-void BM_MapRowsShuffled(benchmark::State& s) { mapRows(s, true, false); }
-void BM_MapRowsCategorical(benchmark::State& s) { mapRows(s, false, true); }
+void BM_RawFloor(benchmark::State& s)
+{
+    rawFloor(s, false);
+}
+void BM_DesignFloor(benchmark::State& s)
+{
+    designFloor(s, false);
+}
+void BM_MapRows(benchmark::State& s)
+{
+    mapRows(s, false, false);
+}
+void BM_RawFloorShuffled(benchmark::State& s)
+{
+    rawFloor(s, true);
+}
+void BM_DesignFloorShuffled(benchmark::State& s)
+{
+    designFloor(s, true);
+}
+void BM_MapRowsShuffled(benchmark::State& s)
+{
+    mapRows(s, true, false);
+}
+void BM_MapRowsCategorical(benchmark::State& s)
+{
+    mapRows(s, false, true);
+}
 
 } // namespace
 

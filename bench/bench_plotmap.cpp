@@ -51,15 +51,14 @@ void BM_SetCellsBatch(benchmark::State& state)
     const Cells& data = cells();
     Charts::PlotMap plot;
     preparePlot(plot);
-    if (plot.setCells(data.columns.data(), data.rows.data(), data.points.data(),
-                      data.points.size())
+    if (plot.setCells(data.columns.data(), data.rows.data(), data.points.data(), data.points.size())
         != data.points.size()) {
         state.SkipWithError("batch refused cells");
         return;
     }
     for (auto _ : state) {
-        const std::size_t accepted = plot.setCells(data.columns.data(), data.rows.data(),
-                                                   data.points.data(), data.points.size());
+        const std::size_t accepted = plot.setCells(data.columns.data(), data.rows.data(), data.points.data(),
+                                                   data.points.size());
         benchmark::DoNotOptimize(accepted);
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(data.points.size()));

@@ -24,8 +24,7 @@ constexpr quint64 TickCount = 11;
 
 void Axis::registerPositionListType()
 {
-    static const int id = qRegisterMetaType<QVector<Charts::Axis::Position>>(
-        "QVector<Charts::Axis::Position>");
+    static const int id = qRegisterMetaType<QVector<Charts::Axis::Position>>("QVector<Charts::Axis::Position>");
     Q_UNUSED(id)
 }
 
@@ -99,14 +98,12 @@ void Axis::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         const QString label = QString::number(v, 'g', 6);
         switch (m_position) {
         case LEFT:
-            painter->drawText(QRectF(p.x() - n.x() - (width + 5), p.y() - n.y() - height / 2,
-                                     width, height),
+            painter->drawText(QRectF(p.x() - n.x() - (width + 5), p.y() - n.y() - height / 2, width, height),
                               Qt::AlignRight | Qt::AlignVCenter, label);
             painter->drawLine(p - n, p);
             break;
         case RIGHT:
-            painter->drawText(QRectF(p.x() + 2 * n.x() + 5, p.y() + 2 * n.y() - height / 2,
-                                     width, height),
+            painter->drawText(QRectF(p.x() + 2 * n.x() + 5, p.y() + 2 * n.y() - height / 2, width, height),
                               Qt::AlignLeft | Qt::AlignVCenter, label);
             painter->drawLine(p, p + n);
             break;
@@ -116,8 +113,7 @@ void Axis::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
             painter->drawLine(p + n, p);
             break;
         case TOP:
-            painter->drawText(QRectF(p.x() - 2 * n.x() - width / 2, p.y() - 2 * n.y() - height,
-                                     width, height),
+            painter->drawText(QRectF(p.x() - 2 * n.x() - width / 2, p.y() - 2 * n.y() - height, width, height),
                               Qt::AlignHCenter | Qt::AlignBottom, label);
             painter->drawLine(p - n, p);
             break;
@@ -157,8 +153,7 @@ void Axis::setGeometry(const QRectF& rect)
 
 QSizeF Axis::sizeHint(Qt::SizeHint which, const QSizeF& constraint) const
 {
-    const double across = isVertical() ? 2 * m_tickLength + m_labelBox.width()
-                                       : 2 * m_tickLength + m_labelBox.height();
+    const double across = isVertical() ? 2 * m_tickLength + m_labelBox.width() : 2 * m_tickLength + m_labelBox.height();
     switch (which) {
     case Qt::MinimumSize:
         return isVertical() ? QSizeF(across, 100) : QSizeF(100, across);

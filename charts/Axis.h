@@ -27,10 +27,7 @@ public:
     explicit Axis(Position position, QGraphicsItem* parent = nullptr);
 
     // LEFT and RIGHT carry the y values.
-    static constexpr bool isVertical(Position position)
-    {
-        return position == LEFT || position == RIGHT;
-    }
+    static constexpr bool isVertical(Position position) { return position == LEFT || position == RIGHT; }
     // Lets side lists travel through the meta-object (queued connections, signal spies); every
     // class whose signals carry one calls it before use.
     static void registerPositionListType();
@@ -56,8 +53,7 @@ public:
     const NumberGeneratorNice& tickGenerator() const { return m_tickGenerator; }
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget = nullptr) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
     int type() const override { return Type; }
 
     void setGeometry(const QRectF& rect) override;

@@ -11,8 +11,7 @@ AxisGraphicsWidget::AxisGraphicsWidget(Axis::Position position, QGraphicsItem* p
     , m_axis(new Axis(position, this))
     , m_title(new GraphicsTextWidget(this))
 {
-    auto* layout =
-        new QGraphicsLinearLayout(Axis::isVertical(position) ? Qt::Horizontal : Qt::Vertical);
+    auto* layout = new QGraphicsLinearLayout(Axis::isVertical(position) ? Qt::Horizontal : Qt::Vertical);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     // The title goes on the side away from the viewport.

@@ -23,15 +23,14 @@ AxisMapping::AxisMapping(double minimum, double maximum, double p1, double p2)
 bool AxisMapping::isUsableRange(double minimum, double maximum)
 {
     const double width = maximum - minimum;
-    return std::isfinite(minimum) && std::isfinite(maximum) && std::isfinite(width)
-           && width != 0.0;
+    return std::isfinite(minimum) && std::isfinite(maximum) && std::isfinite(width) && width != 0.0;
 }
 
 bool AxisMapping::isUsable() const
 {
     const double length = m_p2 - m_p1;
-    return isUsableRange(m_minimum, m_maximum) && std::isfinite(length) && length != 0.0
-           && std::isfinite(scale()) && scale() != 0.0;
+    return isUsableRange(m_minimum, m_maximum) && std::isfinite(length) && length != 0.0 && std::isfinite(scale())
+           && scale() != 0.0;
 }
 
 } // namespace Charts

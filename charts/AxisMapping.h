@@ -28,14 +28,8 @@ public:
     double p2() const { return m_p2; }
 
     // Only meaningful when isUsable().
-    double toPixel(double value) const
-    {
-        return (value - m_minimum) / (m_maximum - m_minimum) * (m_p2 - m_p1) + m_p1;
-    }
-    double toValue(double pixel) const
-    {
-        return (pixel - m_p1) / (m_p2 - m_p1) * (m_maximum - m_minimum) + m_minimum;
-    }
+    double toPixel(double value) const { return (value - m_minimum) / (m_maximum - m_minimum) * (m_p2 - m_p1) + m_p1; }
+    double toValue(double pixel) const { return (pixel - m_p1) / (m_p2 - m_p1) * (m_maximum - m_minimum) + m_minimum; }
     // Pixels per data unit; negative for the y axes, whose pixels grow downwards.
     double scale() const { return (m_p2 - m_p1) / (m_maximum - m_minimum); }
 

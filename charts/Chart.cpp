@@ -11,8 +11,8 @@ Chart::Chart(QGraphicsScene* scene, QGraphicsItem* parent)
     if (scene) {
         // A new scene rectangle shows the chart at another size: repaint everything so that the
         // next paint notices it.
-        connect(scene, &QGraphicsScene::sceneRectChanged, this,
-                [scene] { scene->update(QRectF()); }, Qt::DirectConnection);
+        connect(
+            scene, &QGraphicsScene::sceneRectChanged, this, [scene] { scene->update(QRectF()); }, Qt::DirectConnection);
     }
 }
 
@@ -29,8 +29,7 @@ void Chart::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWi
 {
     QGraphicsWidget::paint(painter, option, widget);
     const QSizeF size = boundingRect().size();
-    if (!qFuzzyCompare(size.width(), m_paintedSize.width())
-        || !qFuzzyCompare(size.height(), m_paintedSize.height())) {
+    if (!qFuzzyCompare(size.width(), m_paintedSize.width()) || !qFuzzyCompare(size.height(), m_paintedSize.height())) {
         m_paintedSize = size;
         emit resized();
     }

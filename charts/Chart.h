@@ -23,8 +23,7 @@ public:
 
     // The scene's rectangle; without a scene the parent item's bounding rectangle.
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget = nullptr) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
     int type() const override { return Type; }
 
 signals:

@@ -133,11 +133,10 @@ ChartXY::ChartXY(QGraphicsScene* scene, QGraphicsItem* parent)
     connect(m_viewport, &GraphicsViewport::fitInViewRequested, this, &ChartXY::fitInView);
     connect(this, &Chart::resized, this, &ChartXY::onResized);
     connect(this, &QGraphicsWidget::geometryChanged, this, &ChartXY::onResized);
-    connect(m_viewport, &GraphicsViewport::onHover, this,
-            [this](QGraphicsSceneHoverEvent* event) {
-                m_hoverPosition = event->pos();
-                update();
-            });
+    connect(m_viewport, &GraphicsViewport::onHover, this, [this](QGraphicsSceneHoverEvent* event) {
+        m_hoverPosition = event->pos();
+        update();
+    });
     connect(m_viewport, &GraphicsViewport::onHoverChange, this, [this](bool hovered) {
         m_hovered = hovered;
         update();
@@ -381,8 +380,7 @@ void ChartXY::zoom(double factor, QPointF point, QVector<Axis::Position> positio
         const double pointer = Axis::isVertical(position) ? point.y() : point.x();
         // Before the first layout a vertical axis has no length: zoom about the middle then.
         const double f = length != 0.0 ? (pointer - mapping.p1()) / length : 0.5;
-        if (applyRange(axis, axis->minimum() - f * d * width,
-                       axis->maximum() + (1.0 - f) * d * width))
+        if (applyRange(axis, axis->minimum() - f * d * width, axis->maximum() + (1.0 - f) * d * width))
             axis->update();
     }
     m_viewport->update();
@@ -448,8 +446,7 @@ void ChartXY::autoscale(QVector<Axis::Position> positions)
             if (plot->xAxis() == axis)
                 extent.fold(plot->minX(), plot->maxX());
             if (plot->yAxis() == axis && plot->xAxis()) {
-                const Range range = plot->yRange(
-                    Range{plot->xAxis()->minimum(), plot->xAxis()->maximum(), QString()});
+                const Range range = plot->yRange(Range{plot->xAxis()->minimum(), plot->xAxis()->maximum(), QString()});
                 extent.fold(range.minimum, range.maximum);
             }
         }
@@ -493,8 +490,8 @@ void ChartXY::paintTopLayer(QPainter* painter)
                + QString::number(yValue, 'g', 5);
     } else {
         // One query: a computation may clear the cell between a test and a read.
-        const std::optional<MapPoint> cell =
-            m_cursorInfoMap ? m_cursorInfoMap->definedCellAt(xValue, yValue) : std::nullopt;
+        const std::optional<MapPoint> cell = m_cursorInfoMap ? m_cursorInfoMap->definedCellAt(xValue, yValue)
+                                                             : std::nullopt;
         if (!cell)
             return;
         text = QString::number(cell->z, 'g', 8);
@@ -503,8 +500,7 @@ void ChartXY::paintTopLayer(QPainter* painter)
     const QPointF origin = m_hoverPosition + QPointF(8, 3);
     const QFontMetricsF metrics(painter->fontMetrics());
     // The box rises from just below the baseline.
-    const QRectF box(origin.x() - 2, origin.y() + 2, metrics.horizontalAdvance(text) + 4,
-                     -metrics.height());
+    const QRectF box(origin.x() - 2, origin.y() + 2, metrics.horizontalAdvance(text) + 4, -metrics.height());
     painter->save();
     painter->fillRect(box.normalized(), QColor(255, 255, 255, 200));
     painter->setPen(QColor(0, 0, 0, 255));

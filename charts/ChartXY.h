@@ -46,15 +46,11 @@ public:
     ~ChartXY() override;
 
     int type() const override { return Type; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget = nullptr) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
 
     // The default side list of the chart's operations: x sides first, so that autoscaling fits
     // the y ranges to the new x ranges.
-    static QVector<Axis::Position> allPositions()
-    {
-        return {Axis::BOTTOM, Axis::TOP, Axis::LEFT, Axis::RIGHT};
-    }
+    static QVector<Axis::Position> allPositions() { return {Axis::BOTTOM, Axis::TOP, Axis::LEFT, Axis::RIGHT}; }
 
     // Throws std::logic_error for a y side that is not LEFT or RIGHT, an x side that is not
     // BOTTOM or TOP, or a null plot (checked in this order); nothing is attached then.
@@ -96,8 +92,7 @@ public:
     int cursorInfoMode() const { return m_cursorInfoMode; }
 
 public slots:
-    void zoom(double factor, QPointF point,
-              QVector<Charts::Axis::Position> positions = allPositions());
+    void zoom(double factor, QPointF point, QVector<Charts::Axis::Position> positions = allPositions());
     void autoscale(QVector<Charts::Axis::Position> positions = allPositions());
     void translate(QPointF delta, QVector<Charts::Axis::Position> positions = allPositions());
     void fitInView(QRectF viewport, QVector<Charts::Axis::Position> positions = allPositions());
@@ -126,7 +121,7 @@ private:
     GraphicsViewport* m_viewport;
     GraphicsTextWidget* m_title = nullptr;
     std::array<QGraphicsLinearLayout*, 4> m_strips{}; // indexed by Axis::Position
-    QPointer<PlotGrid> m_gridPlot; // made by addPlot with no parent; deleted with the chart
+    QPointer<PlotGrid> m_gridPlot;                    // made by addPlot with no parent; deleted with the chart
     bool m_hovered = false;
     QPointF m_hoverPosition; // viewport coordinates
     bool m_showCursorInfo = true;

@@ -118,8 +118,7 @@ QSizeF ColorbarGraphicsWidget::sizeHint(Qt::SizeHint which, const QSizeF& constr
     case Qt::MinimumSize:
         return QSizeF(100, 100);
     case Qt::PreferredSize:
-        return QSizeF(m_barWidth + LabelGap + m_widestLabel,
-                      static_cast<double>(m_barHeight) + 2 * BarOffset);
+        return QSizeF(m_barWidth + LabelGap + m_widestLabel, static_cast<double>(m_barHeight) + 2 * BarOffset);
     case Qt::MaximumSize:
         return QSizeF(10000, 10000);
     default:

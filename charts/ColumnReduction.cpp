@@ -20,8 +20,7 @@ QPointF pointAt(const QPointF& a, const QPointF& b, double x)
 // Halves round away from zero; the pixel must lie within ColumnLimit.
 inline long long roundedColumn(double pixel)
 {
-    return pixel >= 0.0 ? static_cast<long long>(pixel + 0.5)
-                        : -static_cast<long long>(-pixel + 0.5);
+    return pixel >= 0.0 ? static_cast<long long>(pixel + 0.5) : -static_cast<long long>(-pixel + 0.5);
 }
 
 } // namespace
@@ -83,8 +82,8 @@ void ColumnReduction::add(const QPointF& point)
     }
 }
 
-void ColumnReduction::addRun(const std::vector<QPointF>& points, std::size_t first,
-                             std::size_t end, const std::vector<Block>* blocks)
+void ColumnReduction::addRun(const std::vector<QPointF>& points, std::size_t first, std::size_t end,
+                             const std::vector<Block>* blocks)
 {
     if (first == end)
         return;
@@ -179,8 +178,7 @@ void ColumnReduction::reduce(const std::vector<QPointF>& points, double low, dou
         const double firstPixel = first->x() * m_xScale + m_xOrigin;
         const double lastPixel = (end - 1)->x() * m_xScale + m_xOrigin;
         if (std::abs(firstPixel) < ColumnLimit && std::abs(lastPixel) < ColumnLimit) {
-            addRun(points, std::size_t(first - points.begin()), std::size_t(end - points.begin()),
-                   blocks);
+            addRun(points, std::size_t(first - points.begin()), std::size_t(end - points.begin()), blocks);
         } else {
             for (auto it = first; it != end; ++it)
                 add(*it);

@@ -20,7 +20,7 @@ namespace {
 constexpr double PanEpsilon = 1e-12;
 
 // Offers the event to each plot in turn until one accepts it.
-template<typename Event>
+template <typename Event>
 bool offerToPlots(const QVector<Plot*>& plots, Event* event, void (Plot::*handler)(Event*))
 {
     event->setAccepted(false);
@@ -41,8 +41,9 @@ GraphicsViewport::GraphicsViewport(QGraphicsItem* parent)
     setAcceptHoverEvents(true);
     grabGesture(Qt::PinchGesture);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(this, &GraphicsViewport::transformationChanged, this,
-            [this] { QGraphicsWidget::update(); }, Qt::DirectConnection);
+    connect(
+        this, &GraphicsViewport::transformationChanged, this, [this] { QGraphicsWidget::update(); },
+        Qt::DirectConnection);
 }
 
 void GraphicsViewport::appendPlot(Plot* plot)
@@ -114,8 +115,7 @@ QSizeF GraphicsViewport::sizeHint(Qt::SizeHint which, const QSizeF& constraint) 
     }
 }
 
-void GraphicsViewport::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-                             QWidget* widget)
+void GraphicsViewport::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     painter->save();
     painter->setClipRect(m_rect, Qt::ReplaceClip);

@@ -27,10 +27,7 @@ public:
     explicit GraphicsViewport(QGraphicsItem* parent = nullptr);
 
     // The sides a request concerns when it concerns them all.
-    static QVector<Axis::Position> allSides()
-    {
-        return {Axis::LEFT, Axis::RIGHT, Axis::TOP, Axis::BOTTOM};
-    }
+    static QVector<Axis::Position> allSides() { return {Axis::LEFT, Axis::RIGHT, Axis::TOP, Axis::BOTTOM}; }
 
     // Paint order: first in the list is painted first (lowest).
     const QVector<Plot*>& plots() const { return m_plots; }
@@ -48,15 +45,13 @@ public:
     std::optional<QRectF> rubberBand() const { return m_rubberBand; }
 
     QRectF boundingRect() const override { return m_rect; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget = nullptr) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
     int type() const override { return Type; }
     void setGeometry(const QRectF& rect) override;
 
 signals:
     void transformationChanged();
-    void zoomRequested(double factor, QPointF point,
-                       QVector<Charts::Axis::Position> axes = allSides());
+    void zoomRequested(double factor, QPointF point, QVector<Charts::Axis::Position> axes = allSides());
     void translationRequested(QPointF delta, QVector<Charts::Axis::Position> axes = allSides());
     void fitInViewRequested(QRectF rect, QVector<Charts::Axis::Position> axes = allSides());
     void onHoverChange(bool value);

@@ -55,8 +55,7 @@ public:
     virtual Range yRange(const Range& xRange) const = 0;
 
     // Draws the layer in viewport coordinates with the viewport's own paint arguments.
-    virtual void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-                       QWidget* widget) = 0;
+    virtual void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) = 0;
 
     // Pointer events forwarded by the viewport; a plot that handles one accepts the event.
     virtual void mouseMoveEvent(QGraphicsSceneMouseEvent* event);

@@ -15,8 +15,7 @@ public:
     // The y axis's current range.
     Range yRange(const Range& xRange) const override;
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     static QColor majorColor() { return QColor(125, 125, 125, 255); }
     static QColor minorColor() { return QColor(195, 195, 195, 255); }

@@ -35,8 +35,7 @@ PlotLine::PlotLine(const QString& name, QObject* parent)
     , m_pen(QColor(0, 0, 0, 255), 2)
 {
     m_pen.setCosmetic(true);
-    connect(this, &Plot::colorChanged, this,
-            [this](const QColor& color) { m_pen.setColor(color); });
+    connect(this, &Plot::colorChanged, this, [this](const QColor& color) { m_pen.setColor(color); });
 }
 
 void PlotLine::setPen(const QPen& pen)
@@ -59,9 +58,8 @@ void PlotLine::setData(const QVector<QPointF>& points)
     if (m_points.empty())
         return;
 
-    const auto [lowY, highY] = std::minmax_element(
-        m_points.begin(), m_points.end(),
-        [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    const auto [lowY, highY] = std::minmax_element(m_points.begin(), m_points.end(),
+                                                   [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
     setBounds(m_points.front().x(), m_points.back().x(), lowY->y(), highY->y());
 }
 
@@ -94,8 +92,7 @@ Range PlotLine::yRange(const Range& xRange) const
     return extent;
 }
 
-bool PlotLine::needsRebuild(double xScale, double yScale, double visibleLow,
-                            double visibleHigh) const
+bool PlotLine::needsRebuild(double xScale, double yScale, double visibleLow, double visibleHigh) const
 {
     if (m_segments.empty())
         return true;
@@ -103,8 +100,7 @@ bool PlotLine::needsRebuild(double xScale, double yScale, double visibleLow,
         return true;
     // At the same scales the segments only move with the view; they fall short only when the
     // view reaches past an edge of the prepared stretch beyond which points were left out.
-    return (m_clippedLow && visibleLow < m_preparedLow)
-           || (m_clippedHigh && visibleHigh > m_preparedHigh);
+    return (m_clippedLow && visibleLow < m_preparedLow) || (m_clippedHigh && visibleHigh > m_preparedHigh);
 }
 
 void PlotLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -30,8 +30,7 @@ public:
     // extent of a plot without data when no point lies there.
     Range yRange(const Range& xRange) const override;
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     QPen pen() const { return m_pen; }
     void setPen(const QPen& pen);
@@ -49,7 +48,7 @@ private:
     bool needsRebuild(double xScale, double yScale, double visibleLow, double visibleHigh) const;
 
     QPen m_pen;
-    std::vector<QPointF> m_points; // ascending x
+    std::vector<QPointF> m_points;                // ascending x
     std::vector<ColumnReduction::Block> m_blocks; // summaries of m_points, made with the data
     std::vector<QPointF> m_segments;
     // Pixels per data unit at which the segment list was built (0 before the first build).

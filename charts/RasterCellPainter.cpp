@@ -57,8 +57,8 @@ struct CellGrid
 
     QRectF cells(int column, int row, int columns, int rows) const
     {
-        return QRectF(target.x() + column * cellWidth, target.y() + row * cellHeight,
-                      columns * cellWidth, rows * cellHeight);
+        return QRectF(target.x() + column * cellWidth, target.y() + row * cellHeight, columns * cellWidth,
+                      rows * cellHeight);
     }
     // The cell indices [first, last] along one direction that reach into [from, to].
     static QPair<int, int> span(double origin, double size, int count, double from, double to)
@@ -83,12 +83,10 @@ struct ColourPaths
     QHash<QRgb, QPainterPath> paths;
     std::vector<QRgb> order;
 
-    void add(const std::vector<RasterCellPainter::Run>& runs, const CellGrid& grid,
-             const QRectF& visible)
+    void add(const std::vector<RasterCellPainter::Run>& runs, const CellGrid& grid, const QRectF& visible)
     {
         for (const RasterCellPainter::Run& run : runs) {
-            const QRectF rect =
-                grid.cells(run.column, run.row, run.length, 1).intersected(visible);
+            const QRectF rect = grid.cells(run.column, run.row, run.length, 1).intersected(visible);
             if (rect.isEmpty())
                 continue;
             auto found = paths.find(run.colour);
@@ -112,8 +110,7 @@ struct ColourPaths
 bool RasterCellPainter::isVectorDevice(const QPainter* painter)
 {
     const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
-    return engine
-           && (engine->type() == QPaintEngine::SVG || engine->type() == QPaintEngine::Pdf);
+    return engine && (engine->type() == QPaintEngine::SVG || engine->type() == QPaintEngine::Pdf);
 }
 
 std::size_t RasterCellPainter::countRuns(const QImage& image, const QRect& area)
@@ -134,8 +131,7 @@ std::vector<RasterCellPainter::Run> RasterCellPainter::runs(const QImage& image,
 
 bool RasterCellPainter::fitsVectorBudget(std::size_t runs, std::size_t colours)
 {
-    return runs <= MaxVectorBytes / BytesPerRun
-           && runs * BytesPerRun + colours * BytesPerColour <= MaxVectorBytes;
+    return runs <= MaxVectorBytes / BytesPerRun && runs * BytesPerRun + colours * BytesPerColour <= MaxVectorBytes;
 }
 
 int RasterCellPainter::upscaleFactor(const QSize& cells)
@@ -151,9 +147,8 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
 {
     if (source.isNull() || target.isEmpty())
         return;
-    const QImage image = source.format() == QImage::Format_RGBA8888
-                             ? source
-                             : source.convertToFormat(QImage::Format_RGBA8888);
+    const QImage image = source.format() == QImage::Format_RGBA8888 ? source
+                                                                    : source.convertToFormat(QImage::Format_RGBA8888);
     const CellGrid grid{target, target.width() / image.width(), target.height() / image.height()};
 
     QRectF visible = target;
@@ -163,10 +158,10 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
     }
     if (visible.isEmpty())
         return;
-    const QPair<int, int> columns = CellGrid::span(target.x(), grid.cellWidth, image.width(),
-                                                   visible.left(), visible.right());
-    const QPair<int, int> rows = CellGrid::span(target.y(), grid.cellHeight, image.height(),
-                                                visible.top(), visible.bottom());
+    const QPair<int, int> columns = CellGrid::span(target.x(), grid.cellWidth, image.width(), visible.left(),
+                                                   visible.right());
+    const QPair<int, int> rows = CellGrid::span(target.y(), grid.cellHeight, image.height(), visible.top(),
+                                                visible.bottom());
     if (columns.first > columns.second || rows.first > rows.second)
         return;
     const QRect area(QPoint(columns.first, rows.first), QPoint(columns.second, rows.second));
@@ -187,16 +182,13 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
 
     // Too many runs: the cells wholly inside go in as one bitmap, the cut ones around it as
     // rectangles.
-    const QPair<int, int> wholeColumns = CellGrid::whole(target.x(), grid.cellWidth,
-                                                         image.width(), visible.left(),
+    const QPair<int, int> wholeColumns = CellGrid::whole(target.x(), grid.cellWidth, image.width(), visible.left(),
                                                          visible.right());
-    const QPair<int, int> wholeRows = CellGrid::whole(target.y(), grid.cellHeight,
-                                                      image.height(), visible.top(),
+    const QPair<int, int> wholeRows = CellGrid::whole(target.y(), grid.cellHeight, image.height(), visible.top(),
                                                       visible.bottom());
     QRect inner;
     if (wholeColumns.first <= wholeColumns.second && wholeRows.first <= wholeRows.second)
-        inner = QRect(QPoint(wholeColumns.first, wholeRows.first),
-                      QPoint(wholeColumns.second, wholeRows.second));
+        inner = QRect(QPoint(wholeColumns.first, wholeRows.first), QPoint(wholeColumns.second, wholeRows.second));
 
     ColourPaths border;
     const auto addRuns = [&](const QRect& part) {
@@ -208,17 +200,14 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
     } else {
         // Above, below, left and right of the inner block.
         addRuns(QRect(area.left(), area.top(), area.width(), inner.top() - area.top()));
-        addRuns(QRect(area.left(), inner.bottom() + 1, area.width(),
-                      area.bottom() - inner.bottom()));
+        addRuns(QRect(area.left(), inner.bottom() + 1, area.width(), area.bottom() - inner.bottom()));
         addRuns(QRect(area.left(), inner.top(), inner.left() - area.left(), inner.height()));
-        addRuns(QRect(inner.right() + 1, inner.top(), area.right() - inner.right(),
-                      inner.height()));
+        addRuns(QRect(inner.right() + 1, inner.top(), area.right() - inner.right(), inner.height()));
 
         const int factor = upscaleFactor(inner.size());
         QImage block = image.copy(inner);
         if (factor > 1)
-            block = block.scaled(block.size() * factor, Qt::IgnoreAspectRatio,
-                                 Qt::FastTransformation);
+            block = block.scaled(block.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
         // PDF engines would otherwise be free to store the cells as lossy JPEG.
         painter->setRenderHint(QPainter::LosslessImageRendering, true);

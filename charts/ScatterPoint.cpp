@@ -30,9 +30,7 @@ void ScatterPoint::draw(QPainter* painter) const
         break;
     case DIAMOND:
     case FILLED_DIAMOND: {
-        const auto at = [](double a, double b) {
-            return QPoint(static_cast<int>(a), static_cast<int>(b));
-        };
+        const auto at = [](double a, double b) { return QPoint(static_cast<int>(a), static_cast<int>(b)); };
         QPolygon diamond;
         diamond << at(x, y - s) << at(x + s, y) << at(x, y + s) << at(x - s, y);
         painter->drawConvexPolygon(diamond);
@@ -53,6 +51,5 @@ void ScatterPoint::draw(QPainter* painter) const
     // Each line of the label is given 20 pixels, and the block stands above the marker.
     const double height = 20.0 * label.count(QLatin1Char('\n')) + 20.0;
     painter->setBrush(Qt::NoBrush);
-    painter->drawText(QRectF(x - 10, y - 5 - height, 200, height),
-                      Qt::AlignLeft | Qt::AlignBottom, label);
+    painter->drawText(QRectF(x - 10, y - 5 - height, 200, height), Qt::AlignLeft | Qt::AlignBottom, label);
 }

@@ -10,8 +10,16 @@ class QPainter;
 struct ScatterPoint
 {
     // Values of `shape`; any other value draws no marker.
-    enum Shape { CROSS = 0, PLUS = 1, SQUARE = 2, FILLED_SQUARE = 3, DIAMOND = 4,
-                 FILLED_DIAMOND = 5, CIRCLE = 6, FILLED_CIRCLE = 7 };
+    enum Shape {
+        CROSS = 0,
+        PLUS = 1,
+        SQUARE = 2,
+        FILLED_SQUARE = 3,
+        DIAMOND = 4,
+        FILLED_DIAMOND = 5,
+        CIRCLE = 6,
+        FILLED_CIRCLE = 7
+    };
 
     double x = 0.0;
     double y = 0.0;

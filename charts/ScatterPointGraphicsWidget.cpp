@@ -37,8 +37,7 @@ void ScatterPointGraphicsWidget::setFont(const QFont& font)
     updateGeometry();
 }
 
-void ScatterPointGraphicsWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
-                                       QWidget*)
+void ScatterPointGraphicsWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     // The label widget shows the text; the marker alone is drawn here, centred on the label's
     // first line.

@@ -12,7 +12,9 @@ class SequenceGeneratorNumericValues : public ISequenceGenerator<T>
 public:
     SequenceGeneratorNumericValues() = default;
     SequenceGeneratorNumericValues(T start, T end, quint64 count)
-        : m_start(start), m_end(end), m_count(count)
+        : m_start(start)
+        , m_end(end)
+        , m_count(count)
     {
     }
 

@@ -7,10 +7,12 @@ namespace {
 // (end - start) / step is 2.9999999999999996 for 0 to 0.3 in steps of 0.1: a step count this
 // close below a whole number still reaches the end.
 constexpr double stepTolerance = 1e-9;
-}
+} // namespace
 
 SequenceGeneratorStepped::SequenceGeneratorStepped(double start, double step, double end)
-    : m_start(start), m_end(end), m_step(step)
+    : m_start(start)
+    , m_end(end)
+    , m_step(step)
 {
 }
 

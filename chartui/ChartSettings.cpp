@@ -34,8 +34,7 @@ const QColor WarningColor(0xf5, 0x79, 0x00);
 
 } // namespace
 
-ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInjector,
-                             QWidget* parent)
+ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInjector, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::ChartSettings>())
     , m_dependencyInjector(dependencyInjector ? dependencyInjector : defaultContainer())
@@ -49,8 +48,7 @@ ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInje
 
     // Set before connecting, so opening the dialog does not toggle the chart's cursor info.
     ui->checkBox_cursorInfo->setChecked(chart->showCursorInfo());
-    connect(ui->checkBox_cursorInfo, &QCheckBox::toggled, chart,
-            &Charts::ChartXY::changeShowCursorInfo);
+    connect(ui->checkBox_cursorInfo, &QCheckBox::toggled, chart, &Charts::ChartXY::changeShowCursorInfo);
 
     m_model = new ChartPlotModel(chart, m_iconPainter, this);
     ui->listView_layers->setModel(m_model);
@@ -61,8 +59,7 @@ ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInje
     ui->label_warning->setPalette(warningPalette);
     const QVariantMap warningOptions{{QStringLiteral("color"), WarningColor},
                                      {QStringLiteral("color-off"), WarningColor}};
-    ui->label_warningIcon->setPixmap(
-        m_iconPainter->icon(WarningTriangle, warningOptions).pixmap(QSize(16, 16)));
+    ui->label_warningIcon->setPixmap(m_iconPainter->icon(WarningTriangle, warningOptions).pixmap(QSize(16, 16)));
 
     ui->pushButton_bottomLayer->setIcon(m_iconPainter->icon(DoubleChevronDown));
     ui->pushButton_downLayer->setIcon(m_iconPainter->icon(ChevronDown));
@@ -72,9 +69,8 @@ ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInje
     hideIcon = m_iconPainter->icon(EyeSlash);
     showIcon = m_iconPainter->icon(Eye);
 
-    for (AlignedButton* button : {ui->pushButton_bottomLayer, ui->pushButton_downLayer,
-                                  ui->pushButton_topLayer, ui->pushButton_upLayer,
-                                  ui->pushButton_hideLayer, ui->pushButton_color}) {
+    for (AlignedButton* button : {ui->pushButton_bottomLayer, ui->pushButton_downLayer, ui->pushButton_topLayer,
+                                  ui->pushButton_upLayer, ui->pushButton_hideLayer, ui->pushButton_color}) {
         button->setEnabled(false);
     }
 
@@ -87,14 +83,12 @@ ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInje
     connect(ui->pushButton_topLayer, &QPushButton::clicked, this, &ChartSettings::moveTop);
     connect(ui->pushButton_hideLayer, &QPushButton::clicked, this, &ChartSettings::hideUnhide);
     connect(ui->pushButton_color, &QPushButton::clicked, this, &ChartSettings::changeColor);
-    connect(ui->listView_layers, &QWidget::customContextMenuRequested, this,
-            &ChartSettings::showLayerMenu);
+    connect(ui->listView_layers, &QWidget::customContextMenuRequested, this, &ChartSettings::showLayerMenu);
 
     connect(ui->pushButton_titleFont, &QPushButton::clicked, this, &ChartSettings::changeTitleFont);
     connect(ui->pushButton_xAxisTitleFont, &QPushButton::clicked, this, [this] {
         Charts::GraphicsTextWidget* title = this->chart->xAxis()->titleWidget();
-        changeFont(tr("Change X axis title font"), title->font(),
-                   [title](const QFont& font) { title->setFont(font); });
+        changeFont(tr("Change X axis title font"), title->font(), [title](const QFont& font) { title->setFont(font); });
     });
     connect(ui->pushButton_xAxisScaleFont, &QPushButton::clicked, this, [this] {
         Charts::Axis* axis = this->chart->xAxis()->axis();
@@ -103,8 +97,7 @@ ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInje
     });
     connect(ui->pushButton_yAxisTitleFont, &QPushButton::clicked, this, [this] {
         Charts::GraphicsTextWidget* title = this->chart->yAxis()->titleWidget();
-        changeFont(tr("Change Y axis title font"), title->font(),
-                   [title](const QFont& font) { title->setFont(font); });
+        changeFont(tr("Change Y axis title font"), title->font(), [title](const QFont& font) { title->setFont(font); });
     });
     connect(ui->pushButton_yAxisScaleFont, &QPushButton::clicked, this, [this] {
         Charts::Axis* axis = this->chart->yAxis()->axis();
@@ -114,15 +107,13 @@ ChartSettings::ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInje
     connect(ui->pushButton_legendFont, &QPushButton::clicked, this, [this] {
         // The legends may differ from each other: start from the application's font.
         Charts::ChartXY* target = this->chart;
-        changeFont(tr("Change legend font"), QFont(),
-                   [target](const QFont& font) { target->setLegendFont(font); });
+        changeFont(tr("Change legend font"), QFont(), [target](const QFont& font) { target->setLegendFont(font); });
     });
 }
 
 ChartSettings::~ChartSettings() = default;
 
-bool ChartSettings::openFor(Charts::ChartXY* chart, DIContainer* dependencyInjector,
-                            QWidget* parent)
+bool ChartSettings::openFor(Charts::ChartXY* chart, DIContainer* dependencyInjector, QWidget* parent)
 {
     const QString missing = QString::fromStdString(type_name<QtAwesome>());
     QPointer<ChartSettings> dialog;
@@ -146,13 +137,11 @@ void ChartSettings::updateButtons()
 {
     const QModelIndex current = ui->listView_layers->currentIndex();
     const bool valid = current.isValid();
-    for (AlignedButton* button : {ui->pushButton_bottomLayer, ui->pushButton_downLayer,
-                                  ui->pushButton_topLayer, ui->pushButton_upLayer,
-                                  ui->pushButton_hideLayer}) {
+    for (AlignedButton* button : {ui->pushButton_bottomLayer, ui->pushButton_downLayer, ui->pushButton_topLayer,
+                                  ui->pushButton_upLayer, ui->pushButton_hideLayer}) {
         button->setEnabled(valid);
     }
-    ui->pushButton_color->setEnabled(
-        valid && m_model->data(current, ChartPlotModel::ColorableRole).toBool());
+    ui->pushButton_color->setEnabled(valid && m_model->data(current, ChartPlotModel::ColorableRole).toBool());
     if (!valid)
         return;
     if (m_model->data(current, ChartPlotModel::VisibleRole).toBool()) {
@@ -217,8 +206,7 @@ void ChartSettings::changeFont(const QString& title, const QFont& initial,
                                const std::function<void(const QFont&)>& apply)
 {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, this, title,
-                                            QFontDialog::DontUseNativeDialog);
+    const QFont font = QFontDialog::getFont(&ok, initial, this, title, QFontDialog::DontUseNativeDialog);
     if (!ok)
         return;
     apply(font);
@@ -229,8 +217,7 @@ void ChartSettings::changeTitleFont()
 {
     if (chart->title().isEmpty()) {
         QMessageBox::critical(this, tr("Chart title is not set"),
-                              tr("Cannot change chart title font because chart title is not set."),
-                              QMessageBox::Ok);
+                              tr("Cannot change chart title font because chart title is not set."), QMessageBox::Ok);
         return;
     }
     Charts::ChartXY* target = chart;
@@ -247,8 +234,7 @@ void ChartSettings::showLayerMenu(const QPoint& pos)
     menu.addAction(m_iconPainter->icon(DoubleChevronUp), tr("Top"), this, &ChartSettings::moveTop);
     menu.addAction(m_iconPainter->icon(ChevronUp), tr("Up"), this, &ChartSettings::moveUp);
     menu.addAction(m_iconPainter->icon(ChevronDown), tr("Down"), this, &ChartSettings::moveDown);
-    menu.addAction(m_iconPainter->icon(DoubleChevronDown), tr("Bottom"), this,
-                   &ChartSettings::moveBottom);
+    menu.addAction(m_iconPainter->icon(DoubleChevronDown), tr("Bottom"), this, &ChartSettings::moveBottom);
     menu.addSeparator();
     if (m_model->data(index, ChartPlotModel::VisibleRole).toBool())
         menu.addAction(hideIcon, tr("Hide"), this, &ChartSettings::hideUnhide);

@@ -28,9 +28,9 @@ class ChartSettings : public QDialog
 {
     Q_OBJECT
 public:
-    // The chart must not be null. Throws what the container throws when it holds no icon service (std::runtime_error for an
-    // unregistered interface, std::logic_error for a registered one without a service). A null
-    // container means the process-wide default container.
+    // The chart must not be null. Throws what the container throws when it holds no icon service (std::runtime_error
+    // for an unregistered interface, std::logic_error for a registered one without a service). A null container means
+    // the process-wide default container.
     ChartSettings(Charts::ChartXY* chart, DIContainer* dependencyInjector, QWidget* parent = nullptr);
     ~ChartSettings() override;
 
@@ -53,8 +53,7 @@ private:
     void moveCurrent(ChartPlotModel::MoveMode mode);
     // Asks for a font starting from `initial` and hands an accepted one to `apply`; a cancelled
     // dialog changes nothing.
-    void changeFont(const QString& title, const QFont& initial,
-                    const std::function<void(const QFont&)>& apply);
+    void changeFont(const QString& title, const QFont& initial, const std::function<void(const QFont&)>& apply);
     void changeTitleFont();
 
     std::unique_ptr<Ui::ChartSettings> ui;

@@ -9,8 +9,7 @@ PaintingSurface::PaintingSurface(QWidget* parent)
 {
     installEventFilter(this);
     setBackgroundBrush(QBrush(QColor(255, 255, 255, 255)));
-    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                   | QPainter::SmoothPixmapTransform);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A frame would make the viewport smaller than the view, and the scene, sized like the

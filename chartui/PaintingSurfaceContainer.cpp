@@ -59,17 +59,15 @@ QString vectorError(const QString& kind, const QString& fileName, const QString&
 // attribute for SVG 1.1 viewers, the style for browsers).
 QByteArray markImagesUnsmoothed(QByteArray svg)
 {
-    return svg.replace("<image ",
-                       "<image image-rendering=\"optimizeSpeed\" "
-                       "style=\"image-rendering:pixelated\" ");
+    return svg.replace("<image ", "<image image-rendering=\"optimizeSpeed\" "
+                                  "style=\"image-rendering:pixelated\" ");
 }
 
 // The generator gives the document's size in millimetres, which readers turn back into pixels at
 // resolutions of their own; the size in pixels keeps the picture as large as the surface.
 QByteArray setSizeInPixels(QByteArray svg, const QSize& size)
 {
-    static const QRegularExpression millimetres(
-        QStringLiteral("width=\"[0-9.]+mm\" height=\"[0-9.]+mm\""));
+    static const QRegularExpression millimetres(QStringLiteral("width=\"[0-9.]+mm\" height=\"[0-9.]+mm\""));
     const int head = svg.indexOf("<svg");
     const int headEnd = svg.indexOf('>', head);
     if (head < 0 || headEnd < 0)
@@ -85,8 +83,7 @@ QByteArray setSizeInPixels(QByteArray svg, const QSize& size)
 
 QString defaultFileName(QWidget* parent, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Select image file"), QString(),
-                                        filter);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Select image file"), QString(), filter);
 }
 
 } // namespace
@@ -205,8 +202,7 @@ void PaintingSurfaceContainer::saveImage()
 {
     const QString filter = imageFileFilter();
     qDebug() << filter;
-    const QString fileName = m_fileNameProvider ? m_fileNameProvider(this, filter)
-                                                : defaultFileName(this, filter);
+    const QString fileName = m_fileNameProvider ? m_fileNameProvider(this, filter) : defaultFileName(this, filter);
     if (fileName.isEmpty())
         return;
 
@@ -214,8 +210,7 @@ void PaintingSurfaceContainer::saveImage()
     bool written;
     {
         // Hidden and released when the export ends, whichever way it ends.
-        std::unique_ptr<QProgressDialog> progress(
-            new QProgressDialog(QStringLiteral("Exporting..."), QString(), 0, 0));
+        std::unique_ptr<QProgressDialog> progress(new QProgressDialog(QStringLiteral("Exporting..."), QString(), 0, 0));
         progress->setModal(true);
         progress->setValue(0);
         progress->show();
@@ -261,8 +256,7 @@ void PaintingSurfaceContainer::prepareForExport()
     if (!size.isEmpty()) {
         QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&scratch);
-        m_scene->render(&painter, QRectF(scratch.rect()), m_scene->sceneRect(),
-                        Qt::KeepAspectRatio);
+        m_scene->render(&painter, QRectF(scratch.rect()), m_scene->sceneRect(), Qt::KeepAspectRatio);
     }
 }
 
@@ -277,8 +271,7 @@ bool PaintingSurfaceContainer::rasterCellsAreSharp()
     bool sharp = true;
     applyToCharts([&sharp](ChartXY* chart) {
         for (const Charts::Plot* plot : chart->plots()) {
-            if (plot->plotType() == Charts::Plot::MAP
-                && static_cast<const Charts::PlotMap*>(plot)->smooth())
+            if (plot->plotType() == Charts::Plot::MAP && static_cast<const Charts::PlotMap*>(plot)->smooth())
                 sharp = false;
         }
     });
@@ -326,8 +319,7 @@ bool PaintingSurfaceContainer::writeSvg(const QString& fileName, QString* errorM
         generator.setResolution(m_surface->logicalDpiX());
         QPainter painter;
         if (!painter.begin(&generator)) {
-            *errorMessage =
-                vectorError(kind, fileName, QStringLiteral("the drawing could not start"));
+            *errorMessage = vectorError(kind, fileName, QStringLiteral("the drawing could not start"));
             return false;
         }
         renderSurface(&painter, QRectF(QPointF(0, 0), QSizeF(m_surface->size())));
@@ -364,12 +356,10 @@ bool PaintingSurfaceContainer::writePdf(const QString& fileName, QString* errorM
         // relative to the layout the chart made for the screen. The page stays vector graphics,
         // so the resolution costs no sharpness.
         writer.setResolution(logicalDpiX());
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                         QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            *errorMessage =
-                vectorError(kind, fileName, QStringLiteral("the page could not start"));
+            *errorMessage = vectorError(kind, fileName, QStringLiteral("the page could not start"));
             return false;
         }
         // The container at its pixel size would be a stamp in the page's corner at this
@@ -378,8 +368,7 @@ bool PaintingSurfaceContainer::writePdf(const QString& fileName, QString* errorM
         const QSizeF own(size());
         if (!own.isEmpty()) {
             const double scale = std::min(page.width() / own.width(), page.height() / own.height());
-            painter.translate((page.width() - own.width() * scale) / 2,
-                              (page.height() - own.height() * scale) / 2);
+            painter.translate((page.width() - own.width() * scale) / 2, (page.height() - own.height() * scale) / 2);
             painter.scale(scale, scale);
         }
         // The tool bar and the rest of the container as widgets; the surface is drawn from the

@@ -54,6 +54,6 @@ private:
     static constexpr quint64 runningBit = 1;
     static constexpr quint64 generationStep = 2;
     std::atomic<quint64> m_state{0};
-    std::mutex m_runMutex; // held for the whole of one computation
+    std::mutex m_runMutex;       // held for the whole of one computation
     quint64 m_runGeneration = 0; // guarded by m_runMutex: the state of the run holding it, flag cleared
 };

@@ -1,7 +1,8 @@
 #include "data/CommonException.h"
 
 CommonException::CommonException(const QString& message)
-    : m_message(message), m_latin1(message.toLatin1())
+    : m_message(message)
+    , m_latin1(message.toLatin1())
 {
 }
 

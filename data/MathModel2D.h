@@ -13,7 +13,10 @@ public:
     };
 
     MathModel2D() = default;
-    explicit MathModel2D(QSharedPointer<Data> data) : m_data(std::move(data)) {}
+    explicit MathModel2D(QSharedPointer<Data> data)
+        : m_data(std::move(data))
+    {
+    }
 
     static MathModel2D create() { return MathModel2D(QSharedPointer<Data>::create()); }
 

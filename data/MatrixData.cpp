@@ -5,8 +5,9 @@
 #include <stdexcept>
 
 MatrixData::MatrixData(quint64 rows, quint64 columns)
-    : m_rows(rows), m_columns(columns),
-      m_file(QDir::tempPath() + QStringLiteral("/matrix-XXXXXX.numbers"))
+    : m_rows(rows)
+    , m_columns(columns)
+    , m_file(QDir::tempPath() + QStringLiteral("/matrix-XXXXXX.numbers"))
 {
     if (!m_file.open())
         throw std::runtime_error("Can not create the numbers file: " + m_file.errorString().toStdString());
@@ -80,5 +81,5 @@ bool MatrixData::writeValues(quint64 firstValue, const float* values, quint64 co
     if (4 * (firstValue + count) > static_cast<quint64>(m_file.size()))
         return false;
     return m_file.seek(static_cast<qint64>(4 * firstValue))
-        && m_file.write(reinterpret_cast<const char*>(values), bytes) == bytes && m_file.flush();
+           && m_file.write(reinterpret_cast<const char*>(values), bytes) == bytes && m_file.flush();
 }

@@ -12,7 +12,10 @@ public:
     };
 
     MatrixHeader() = default;
-    explicit MatrixHeader(QSharedPointer<Data> data) : m_data(std::move(data)) {}
+    explicit MatrixHeader(QSharedPointer<Data> data)
+        : m_data(std::move(data))
+    {
+    }
 
     bool isNull() const { return !m_data; }
     bool operator==(const MatrixHeader& other) const { return m_data == other.m_data; }

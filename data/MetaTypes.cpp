@@ -21,4 +21,4 @@ void registerDataMetaTypes()
 namespace {
 // Registered when the library is loaded, before any value crosses a queued connection.
 const bool registeredAtLoad = (registerDataMetaTypes(), true);
-}
+} // namespace

@@ -96,8 +96,7 @@ inline std::optional<qint64> toCoordinate(const QVariant& value)
             return d.data.i;
         case QMetaType::ULongLong: {
             constexpr auto max = static_cast<qulonglong>(std::numeric_limits<qint64>::max());
-            return d.data.ull > max ? std::numeric_limits<qint64>::max()
-                                    : static_cast<qint64>(d.data.ull);
+            return d.data.ull > max ? std::numeric_limits<qint64>::max() : static_cast<qint64>(d.data.ull);
         }
         case QMetaType::Double:
             return toCoordinate(d.data.d);

@@ -27,6 +27,6 @@ signals:
 
 private:
     std::function<void()> m_function;
-    std::mutex m_runMutex; // held for the whole of run()
+    std::mutex m_runMutex;                // held for the whole of run()
     std::atomic<bool> m_published{false}; // set last by the constructor
 };

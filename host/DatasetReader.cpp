@@ -229,7 +229,8 @@ public:
                 const char* start = p;
                 bool escaped = false;
                 for (;;) {
-                    const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+                    const auto* quote = static_cast<const char*>(
+                        std::memchr(p, '"', static_cast<std::size_t>(end - p)));
                     if (!quote)
                         return Malformed; // the quote is never closed
                     lines += lineEnds(p, quote);
@@ -477,7 +478,7 @@ struct Chunk
     const char* end = nullptr;
     qint64 lines = 0; // line ends passed
     qint64 rows = 0;
-    std::vector<float> numbers; // row after row
+    std::vector<float> numbers;               // row after row
     std::vector<MetadataTableColumn> columns; // text cells hold numbers in pools
     std::vector<TextPool> pools;
     bool complete = false; // parsed to its end without a fault
@@ -527,7 +528,7 @@ void parseChunk(const Layout& layout, Chunk& chunk, const Tick& tick)
         for (std::size_t i = 0; i < width; ++i) {
             const Field& field = fields[i];
             hashed[i] = layout.metadataIndex[i] >= 0 && !field.escaped && field.length > 0
-                && !mayBeNumber(field.text, field.text + field.length);
+                        && !mayBeNumber(field.text, field.text + field.length);
             if (hashed[i]) {
                 hashes[i] = TextPool::hashOf(std::string_view(field.text, field.length));
                 chunk.pools[static_cast<std::size_t>(layout.metadataIndex[i])].prefetch(hashes[i]);
@@ -549,11 +550,13 @@ void parseChunk(const Layout& layout, Chunk& chunk, const Tick& tick)
                     return fail(recordLine, QStringLiteral("the text is not valid UTF-8"));
                 const QString shown = fromUtf8(begin, text.size());
                 if (parsed == Parsed::OutOfRange) {
-                    return fail(recordLine, QStringLiteral("the number '%1' in column '%2' is out of range")
-                                                .arg(shown, layout.names[i]));
+                    return fail(
+                        recordLine,
+                        QStringLiteral("the number '%1' in column '%2' is out of range").arg(shown, layout.names[i]));
                 }
-                return fail(recordLine, QStringLiteral("spectral value '%1' in column '%2' is not a number")
-                                            .arg(shown, layout.names[i]));
+                return fail(
+                    recordLine,
+                    QStringLiteral("spectral value '%1' in column '%2' is not a number").arg(shown, layout.names[i]));
             }
             const auto meta = static_cast<std::size_t>(layout.metadataIndex[i]);
             MetadataTableColumn& column = chunk.columns[meta];
@@ -631,13 +634,12 @@ Candidate tryDelimiter(char delimiter, const char* p, const char* end)
             const std::string_view text = fieldText(fields[i], unescaped);
             qint64 integer;
             double real;
-            const Parsed parsed =
-                parseNumber<double>(text.data(), text.data() + text.size(), delimiter == ';', &integer, &real);
+            const Parsed parsed = parseNumber<double>(text.data(), text.data() + text.size(), delimiter == ';',
+                                                      &integer, &real);
             if (parsed == Parsed::Integer || parsed == Parsed::Real)
                 ++candidate.score;
             else if (text.find_first_of(",;\t") != std::string_view::npos)
                 --candidate.score; // likely split at the wrong character
-
         }
         ++records;
     }
@@ -961,7 +963,9 @@ Matrix DatasetReader::read(const QString& fileName, const Progress& progress, co
     const qint64 total = end - p;
     const double share = 0.9 / static_cast<double>(std::max<qint64>(total, 1));
     // Stretches of about half a megabyte and more, at most 64, however many threads there are.
-    const int parts = total < parallelThreshold ? 1 : static_cast<int>(std::min<qint64>(64, total / (parallelThreshold / 2)));
+    const int parts = total < parallelThreshold
+                          ? 1
+                          : static_cast<int>(std::min<qint64>(64, total / (parallelThreshold / 2)));
     const int threads = qBound(1, QThread::idealThreadCount(), 8);
     // Quotes and line ends counted side by side: the quotes before a point tell whether it lies
     // inside a quoted field, the line ends bound the number of rows.
@@ -976,7 +980,8 @@ Matrix DatasetReader::read(const QString& fileName, const Progress& progress, co
     std::vector<qint64> quotesBefore(points.size(), 0);
     qint64 mostRows = 1;
     for (int k = 0; k < parts; ++k) {
-        quotesBefore[static_cast<std::size_t>(k) + 1] = quotesBefore[static_cast<std::size_t>(k)] + counts[static_cast<std::size_t>(k)].quotes;
+        quotesBefore[static_cast<std::size_t>(k) + 1] = quotesBefore[static_cast<std::size_t>(k)]
+                                                        + counts[static_cast<std::size_t>(k)].quotes;
         mostRows += counts[static_cast<std::size_t>(k)].lineEnds;
     }
     const std::vector<const char*> bounds = splitRecords(p, end, points, quotesBefore);

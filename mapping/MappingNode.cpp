@@ -112,7 +112,8 @@ MappingNode::~MappingNode()
 QVector<NodeDescription> MappingNode::descriptions()
 {
     NodeDescription description;
-    description.inputs.append(QLatin1Char('1') + QString::fromLatin1(QMetaObject::normalizedSignature("input(Matrix)")));
+    description.inputs.append(QLatin1Char('1')
+                              + QString::fromLatin1(QMetaObject::normalizedSignature("input(Matrix)")));
     description.inputInfo.insert(
         QStringLiteral("input"),
         portInfo(QStringLiteral("Input dataset"),
@@ -322,12 +323,14 @@ void MappingNode::redraw()
     if (!m_confirmed)
         sizeCheck = RasterSizeCheck{true, m_dataset, m_xAxis, m_yAxis};
     QThreadPool::globalInstance()->start(new Runnable([this, generation, sizeCheck] {
-        computeTask(generation, sizeCheck);
-        // Notified under the lock: the destructor may return as soon as it is released.
-        std::lock_guard<std::mutex> lock(m_liveTasksMutex);
-        --m_liveTasks;
-        m_liveTasksDone.notify_all();
-    }), 0);
+                                             computeTask(generation, sizeCheck);
+                                             // Notified under the lock: the destructor may return as soon as it is
+                                             // released.
+                                             std::lock_guard<std::mutex> lock(m_liveTasksMutex);
+                                             --m_liveTasks;
+                                             m_liveTasksDone.notify_all();
+                                         }),
+                                         0);
 }
 
 void MappingNode::computeTask(quint64 generation, const RasterSizeCheck& sizeCheck)
@@ -341,7 +344,8 @@ void MappingNode::computeTask(quint64 generation, const RasterSizeCheck& sizeChe
             m_taskGeneration = generation;
         }
         if (sizeCheck.enabled) {
-            const RasterCheck check = checkRasterSize(sizeCheck.dataset, sizeCheck.xColumn, sizeCheck.yColumn, generation);
+            const RasterCheck check = checkRasterSize(sizeCheck.dataset, sizeCheck.xColumn, sizeCheck.yColumn,
+                                                      generation);
             if (check == RasterCheckStale)
                 return;
             if (check == RasterTooLarge) {

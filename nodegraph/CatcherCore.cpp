@@ -45,8 +45,8 @@ void CatcherCore<Catcher, T, Private>::addEdge(nodeweft::Edge* edge)
     if (source) {
         // Automatic: a source emitting on a worker thread reaches the catcher through a queued
         // call, so the cache below is only ever written on the GUI thread.
-        QObject::connect(source, sourceSignal.toLatin1().constData(), privateCatcher,
-                         Catcher::catchSlot, Qt::AutoConnection);
+        QObject::connect(source, sourceSignal.toLatin1().constData(), privateCatcher, Catcher::catchSlot,
+                         Qt::AutoConnection);
     }
     QObject::connect(
         privateCatcher, &Private::triggered, privateCatcher,
@@ -83,8 +83,8 @@ void CatcherCore<Catcher, T, Private>::connectOwnSignals(nodeweft::Node* node)
         const QByteArray signature = method.methodSignature();
         if (!signature.contains(Catcher::typeText))
             continue;
-        QObject::connect(node, QByteArray('2' + signature).constData(), static_cast<Catcher*>(this),
-                         Catcher::catchSlot, Qt::AutoConnection);
+        QObject::connect(node, QByteArray('2' + signature).constData(), static_cast<Catcher*>(this), Catcher::catchSlot,
+                         Qt::AutoConnection);
     }
 }
 
@@ -107,9 +107,9 @@ void CatcherCore<Catcher, T, Private>::retire(Private* privateCatcher, nodeweft:
         QObject::disconnect(source, nullptr, privateCatcher, nullptr);
     privateCatcher->deleteLater();
 
-    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
-                                   [](const QPointer<Private>& p) { return p.isNull(); }),
-                    m_retired.end());
+    m_retired.erase(
+        std::remove_if(m_retired.begin(), m_retired.end(), [](const QPointer<Private>& p) { return p.isNull(); }),
+        m_retired.end());
     m_retired.append(privateCatcher);
 }
 

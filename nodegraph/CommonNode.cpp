@@ -32,9 +32,8 @@ QVariantMap CommonNode::portInfo(QString name, QString description)
 
 QVariantMap CommonNode::shownProperty(QString name, QString title, QVariant value, QString placeholder)
 {
-    QVariantMap property{{QStringLiteral("name"), name},
-                         {QStringLiteral("title"), title},
-                         {QStringLiteral("value"), value}};
+    QVariantMap property{
+        {QStringLiteral("name"), name}, {QStringLiteral("title"), title}, {QStringLiteral("value"), value}};
     if (!placeholder.isEmpty())
         property.insert(QStringLiteral("placeholder"), placeholder);
     return property;
@@ -42,9 +41,7 @@ QVariantMap CommonNode::shownProperty(QString name, QString title, QVariant valu
 
 QVariantMap CommonNode::hiddenProperty(QString name, QVariant value)
 {
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("value"), value},
-            {QStringLiteral("visible"), false}};
+    return {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}, {QStringLiteral("visible"), false}};
 }
 
 void CommonNode::fillComboBox(QComboBox* box, Matrix dataset, QVector<QString> extra)

@@ -11,8 +11,7 @@ QString normalisedPort(const QString& port)
 }
 } // namespace
 
-Edge::Edge(Node* source, const QString& sourceSignal, Node* sink, const QString& sinkSlot,
-           QObject* parent)
+Edge::Edge(Node* source, const QString& sourceSignal, Node* sink, const QString& sinkSlot, QObject* parent)
     : QObject(parent)
     , m_source(source)
     , m_sourceSignal(normalisedPort(sourceSignal))

@@ -18,8 +18,7 @@ class PLATFORM_EXPORT Edge : public QObject
 public:
     // The port texts carry their connection codes ("2" for the signal, "1" for the slot) and are
     // stored normalised, so they compare equal to the signatures a node reports.
-    Edge(Node* source, const QString& sourceSignal, Node* sink, const QString& sinkSlot,
-         QObject* parent = nullptr);
+    Edge(Node* source, const QString& sourceSignal, Node* sink, const QString& sinkSlot, QObject* parent = nullptr);
     ~Edge() override;
 
     // Null once the node has been destroyed: an edge may outlive the nodes it joined.

@@ -10,7 +10,9 @@
 // Remembers the last MathModel2D seen on each port of its node: the node's own signals once its first
 // computation has started, and each input slot fed by an attached edge. A member of its node,
 // which is also its Qt parent.
-class PLATFORM_EXPORT MathModel2DCatcher : public QObject, public CatcherCore<MathModel2DCatcher, MathModel2D, MathModel2DPrivateCatcher>
+class PLATFORM_EXPORT MathModel2DCatcher
+    : public QObject,
+      public CatcherCore<MathModel2DCatcher, MathModel2D, MathModel2DPrivateCatcher>
 {
     Q_OBJECT
 public:

@@ -52,8 +52,7 @@ bool Node::emitValueChanges() const
 
 bool Node::isConnected(QString port)
 {
-    const QString normalised =
-        QString::fromLatin1(QMetaObject::normalizedSignature(port.toLatin1().constData()));
+    const QString normalised = QString::fromLatin1(QMetaObject::normalizedSignature(port.toLatin1().constData()));
     for (const Edge* edge : qAsConst(m_edges)) {
         if ((edge->sink() == this && edge->sinkSlot() == normalised)
             || (edge->source() == this && edge->sourceSignal() == normalised))
@@ -125,9 +124,7 @@ bool Node::process()
     return false;
 }
 
-void Node::valueChanged(QString, QVariant)
-{
-}
+void Node::valueChanged(QString, QVariant) {}
 
 void Node::computationStarted()
 {

@@ -17,8 +17,8 @@ class PLATFORM_EXPORT AbstractMetaNode : public Singleton<AbstractMetaNode>, pub
 public:
     void clear();
     // Enters a type unless one of exactly this name is present already.
-    void add(const QString& name, AbstractNodeFactory* factory, const QString& category,
-             const QString& title, const QString& description, Toolkit* toolkit);
+    void add(const QString& name, AbstractNodeFactory* factory, const QString& category, const QString& title,
+             const QString& description, Toolkit* toolkit);
 
     qint64 count() const override;
     FactoryInfo value(qint64 index) const override;

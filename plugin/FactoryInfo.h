@@ -14,8 +14,12 @@ struct FactoryInfo
     FactoryInfo(const QString& name = QString(), AbstractNodeFactory* factory = nullptr,
                 const QString& category = QString(), const QString& title = QString(),
                 const QString& description = QString(), Toolkit* toolkit = nullptr)
-        : name(name), factory(factory), category(category), title(title),
-          description(description), toolkit(toolkit)
+        : name(name)
+        , factory(factory)
+        , category(category)
+        , title(title)
+        , description(description)
+        , toolkit(toolkit)
     {
     }
 

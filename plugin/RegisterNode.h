@@ -13,8 +13,8 @@ template <typename T>
 class registerNode : public AbstractNodeFactory
 {
 public:
-    registerNode(const QString& name, const QString& category, const QString& title,
-                 const QString& description, Toolkit* toolkit)
+    registerNode(const QString& name, const QString& category, const QString& title, const QString& description,
+                 Toolkit* toolkit)
     {
         AbstractMetaNode::instance().add(name, this, category, title, description, toolkit);
         std::clog << "Registering type '" << name.toStdString() << "'" << std::endl;

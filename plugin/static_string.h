@@ -9,11 +9,13 @@ class static_string
 public:
     template <std::size_t N>
     constexpr static_string(const char (&text)[N]) noexcept
-        : m_data(text), m_size(N - 1)
+        : m_data(text)
+        , m_size(N - 1)
     {
     }
     constexpr static_string(const char* data, std::size_t size) noexcept
-        : m_data(data), m_size(size)
+        : m_data(data)
+        , m_size(size)
     {
     }
 
@@ -38,8 +40,7 @@ constexpr static_string type_name()
     constexpr static_string signature = __PRETTY_FUNCTION__;
     std::size_t begin = 0;
     for (std::size_t i = 0; i + 3 < signature.size(); ++i) {
-        if (signature[i] == 'T' && signature[i + 1] == ' ' && signature[i + 2] == '='
-            && signature[i + 3] == ' ') {
+        if (signature[i] == 'T' && signature[i + 1] == ' ' && signature[i + 2] == '=' && signature[i + 3] == ' ') {
             begin = i + 4;
             break;
         }

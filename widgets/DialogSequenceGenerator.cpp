@@ -7,7 +7,8 @@
 #include <QSignalBlocker>
 
 DialogSequenceGenerator::DialogSequenceGenerator(QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::DialogSequenceGenerator>())
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::DialogSequenceGenerator>())
 {
     // The form's slots connect by name at the end of setupUi, after its initial values are set,
     // so the fields are read from the widgets once here.

@@ -39,10 +39,9 @@ QIcon QtAwesome::icon(int character, const QVariantMap& options)
 
     // Code points above the basic plane would need two UTF-16 units; the font has none.
     const QString text(QChar(static_cast<ushort>(character)));
-    static const QStringList textKeys{
-        QStringLiteral("text"),        QStringLiteral("text-off"),
-        QStringLiteral("text-selected"), QStringLiteral("text-selected-off"),
-        QStringLiteral("text-active"), QStringLiteral("text-active-off")};
+    static const QStringList textKeys{QStringLiteral("text"),          QStringLiteral("text-off"),
+                                      QStringLiteral("text-selected"), QStringLiteral("text-selected-off"),
+                                      QStringLiteral("text-active"),   QStringLiteral("text-active-off")};
     for (const QString& key : textKeys)
         merged.insert(key, text);
 

@@ -18,6 +18,6 @@ public:
 
     // The options hold the glyph text per mode and state ("text", "text-off", ...) and whatever
     // drawing options the painter understands ("color", "color-off", ...).
-    virtual void paint(QtAwesome* awesome, QPainter* painter, const QRect& rect, QIcon::Mode mode,
-                       QIcon::State state, const QVariantMap& options) = 0;
+    virtual void paint(QtAwesome* awesome, QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state,
+                       const QVariantMap& options) = 0;
 };

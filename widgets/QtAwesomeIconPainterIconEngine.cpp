@@ -5,8 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-QtAwesomeIconPainterIconEngine::QtAwesomeIconPainterIconEngine(QtAwesome* awesome,
-                                                               QtAwesomeIconPainter* painter,
+QtAwesomeIconPainterIconEngine::QtAwesomeIconPainterIconEngine(QtAwesome* awesome, QtAwesomeIconPainter* painter,
                                                                const QVariantMap& options)
     : m_awesome(awesome)
     , m_glyphPainter(painter)
@@ -16,15 +15,13 @@ QtAwesomeIconPainterIconEngine::QtAwesomeIconPainterIconEngine(QtAwesome* awesom
 
 QtAwesomeIconPainterIconEngine::~QtAwesomeIconPainterIconEngine() = default;
 
-void QtAwesomeIconPainterIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-                                           QIcon::State state)
+void QtAwesomeIconPainterIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)
 {
     if (m_glyphPainter)
         m_glyphPainter->paint(m_awesome, painter, rect, mode, state, m_options);
 }
 
-QPixmap QtAwesomeIconPainterIconEngine::pixmap(const QSize& size, QIcon::Mode mode,
-                                               QIcon::State state)
+QPixmap QtAwesomeIconPainterIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
 {
     // A painter cannot open an empty pixmap.
     if (size.isEmpty())

@@ -14,8 +14,7 @@ class QtAwesomeIconPainter;
 class PLATFORM_EXPORT QtAwesomeIconPainterIconEngine : public QIconEngine
 {
 public:
-    QtAwesomeIconPainterIconEngine(QtAwesome* awesome, QtAwesomeIconPainter* painter,
-                                   const QVariantMap& options);
+    QtAwesomeIconPainterIconEngine(QtAwesome* awesome, QtAwesomeIconPainter* painter, const QVariantMap& options);
     ~QtAwesomeIconPainterIconEngine() override;
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;

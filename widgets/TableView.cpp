@@ -41,7 +41,10 @@ bool hasDecimalComma(const QString& part)
 
 } // namespace
 
-TableView::TableView(QWidget* parent) : QTableView(parent) {}
+TableView::TableView(QWidget* parent)
+    : QTableView(parent)
+{
+}
 
 bool TableView::event(QEvent* event)
 {

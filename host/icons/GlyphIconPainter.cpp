@@ -62,15 +62,14 @@ QColor GlyphIconPainter::colorFor(const QVariantMap& options, QIcon::Mode mode, 
     const QColor color = firstColor(options, keys);
     if (color.isValid())
         return color;
-    return QGuiApplication::palette().color(
-        mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+    return QGuiApplication::palette().color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                                            QPalette::WindowText);
 }
 
 QString GlyphIconPainter::textFor(const QVariantMap& options, QIcon::Mode mode, QIcon::State state)
 {
     // Disabled icons show the normal glyph.
-    const QString modeKey = QStringLiteral("text")
-                            + (mode == QIcon::Disabled ? QString() : modeSuffix(mode));
+    const QString modeKey = QStringLiteral("text") + (mode == QIcon::Disabled ? QString() : modeSuffix(mode));
     for (const QString& key : {modeKey + stateSuffix(state), modeKey, QStringLiteral("text")}) {
         const QString text = options.value(key).toString();
         if (!text.isEmpty())
@@ -79,8 +78,8 @@ QString GlyphIconPainter::textFor(const QVariantMap& options, QIcon::Mode mode, 
     return QString();
 }
 
-void GlyphIconPainter::paint(QtAwesome* awesome, QPainter* painter, const QRect& rect,
-                             QIcon::Mode mode, QIcon::State state, const QVariantMap& options)
+void GlyphIconPainter::paint(QtAwesome* awesome, QPainter* painter, const QRect& rect, QIcon::Mode mode,
+                             QIcon::State state, const QVariantMap& options)
 {
     const QString text = textFor(options, mode, state);
     if (!awesome || !painter || text.isEmpty() || rect.isEmpty())

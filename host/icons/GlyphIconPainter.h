@@ -18,8 +18,8 @@
 class GlyphIconPainter : public QtAwesomeIconPainter
 {
 public:
-    void paint(QtAwesome* awesome, QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state, const QVariantMap& options) override;
+    void paint(QtAwesome* awesome, QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state,
+               const QVariantMap& options) override;
 
     // The colour and glyph text the options give for a mode and state (see above).
     static QColor colorFor(const QVariantMap& options, QIcon::Mode mode, QIcon::State state);

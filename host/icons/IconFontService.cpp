@@ -24,8 +24,7 @@ IconFontService::IconFontService(const QString& fontPath)
     initHostResources();
 
     m_fontId = QFontDatabase::addApplicationFont(fontPath);
-    const QStringList families = m_fontId >= 0 ? QFontDatabase::applicationFontFamilies(m_fontId)
-                                               : QStringList();
+    const QStringList families = m_fontId >= 0 ? QFontDatabase::applicationFontFamilies(m_fontId) : QStringList();
     if (families.isEmpty()) {
         m_error = QStringLiteral("Cannot load the icon font from %1").arg(fontPath);
         if (m_fontId >= 0)

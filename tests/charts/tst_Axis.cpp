@@ -102,9 +102,7 @@ void tst_Axis::geometrySetsEndPoints_data()
     QTest::addColumn<QPointF>("p2");
 
     // Geometry at (10, 20): 60 x 300 for vertical axes, 200 x 30 for horizontal ones.
-    QTest::newRow("left: minimum at the bottom, line on the right") << Axis::LEFT
-                                                                    << QPointF(60, 300)
-                                                                    << QPointF(60, 0);
+    QTest::newRow("left: minimum at the bottom, line on the right") << Axis::LEFT << QPointF(60, 300) << QPointF(60, 0);
     QTest::newRow("right: line on the left") << Axis::RIGHT << QPointF(0, 300) << QPointF(0, 0);
     QTest::newRow("bottom: line on top") << Axis::BOTTOM << QPointF(0, 0) << QPointF(200, 0);
     QTest::newRow("top: line at the bottom") << Axis::TOP << QPointF(0, 30) << QPointF(200, 30);
@@ -138,14 +136,10 @@ void tst_Axis::sizeHints_data()
     QTest::addColumn<QSizeF>("maximum");
     QTest::addColumn<QSizeF>("current"); // the preferred size is whatever the layout gave
 
-    QTest::newRow("left") << Axis::LEFT << QSizeF(60, 100) << QSizeF(60, 100000)
-                          << QSizeF(60, 156);
-    QTest::newRow("right") << Axis::RIGHT << QSizeF(60, 100) << QSizeF(60, 100000)
-                           << QSizeF(60, 789);
-    QTest::newRow("bottom") << Axis::BOTTOM << QSizeF(100, 30) << QSizeF(100000, 30)
-                            << QSizeF(123, 30);
-    QTest::newRow("top") << Axis::TOP << QSizeF(100, 30) << QSizeF(100000, 30)
-                         << QSizeF(4567, 30);
+    QTest::newRow("left") << Axis::LEFT << QSizeF(60, 100) << QSizeF(60, 100000) << QSizeF(60, 156);
+    QTest::newRow("right") << Axis::RIGHT << QSizeF(60, 100) << QSizeF(60, 100000) << QSizeF(60, 789);
+    QTest::newRow("bottom") << Axis::BOTTOM << QSizeF(100, 30) << QSizeF(100000, 30) << QSizeF(123, 30);
+    QTest::newRow("top") << Axis::TOP << QSizeF(100, 30) << QSizeF(100000, 30) << QSizeF(4567, 30);
 }
 
 void tst_Axis::sizeHints()
@@ -172,23 +166,17 @@ void tst_Axis::ticksAtNiceValuesWithinRange_data()
     QTest::addColumn<QVector<double>>("ticks"); // expected, in pixels from p1 along the axis
 
     QTest::newRow("0..97: the 100 tick is skipped")
-        << Axis::BOTTOM << 0.0 << 97.0 << 388
-        << QVector<double>{0, 40, 80, 120, 160, 200, 240, 280, 320, 360};
+        << Axis::BOTTOM << 0.0 << 97.0 << 388 << QVector<double>{0, 40, 80, 120, 160, 200, 240, 280, 320, 360};
     QTest::newRow("-3.2..4.7: only -3..4 drawn")
-        << Axis::TOP << -3.2 << 4.7 << 790
-        << QVector<double>{20, 120, 220, 320, 420, 520, 620, 720};
-    QTest::newRow("left axis, unit range") << Axis::LEFT << 0.0 << 1.0 << 400
-                                           << QVector<double>{0, 40, 80, 120, 160, 200, 240, 280,
-                                                              320, 360, 400};
-    QTest::newRow("right axis, 1e-7 scale") << Axis::RIGHT << 0.0 << 5e-7 << 500
-                                            << QVector<double>{0, 50, 100, 150, 200, 250, 300,
-                                                               350, 400, 450, 500};
+        << Axis::TOP << -3.2 << 4.7 << 790 << QVector<double>{20, 120, 220, 320, 420, 520, 620, 720};
+    QTest::newRow("left axis, unit range")
+        << Axis::LEFT << 0.0 << 1.0 << 400 << QVector<double>{0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400};
+    QTest::newRow("right axis, 1e-7 scale")
+        << Axis::RIGHT << 0.0 << 5e-7 << 500 << QVector<double>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
     QTest::newRow("reversed range still has ticks")
-        << Axis::BOTTOM << 4.7 << -3.2 << 790
-        << QVector<double>{70, 170, 270, 370, 470, 570, 670, 770};
-    QTest::newRow("billions, crossing zero") << Axis::BOTTOM << -2e9 << 3e9 << 500
-                                             << QVector<double>{0, 50, 100, 150, 200, 250, 300,
-                                                                350, 400, 450, 500};
+        << Axis::BOTTOM << 4.7 << -3.2 << 790 << QVector<double>{70, 170, 270, 370, 470, 570, 670, 770};
+    QTest::newRow("billions, crossing zero")
+        << Axis::BOTTOM << -2e9 << 3e9 << 500 << QVector<double>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
 }
 
 void tst_Axis::ticksAtNiceValuesWithinRange()
@@ -216,8 +204,7 @@ void tst_Axis::ticksAtNiceValuesWithinRange()
     QCOMPARE(found.size(), ticks.size());
     for (int i = 0; i < ticks.size(); ++i)
         QVERIFY2(std::abs(found.at(i) - ticks.at(i)) <= 1.0,
-                 qPrintable(QString("tick %1 at %2, expected %3").arg(i).arg(found.at(i))
-                                .arg(ticks.at(i))));
+                 qPrintable(QString("tick %1 at %2, expected %3").arg(i).arg(found.at(i)).arg(ticks.at(i))));
 }
 
 void tst_Axis::zeroWidthRangeDrawsLineOnly()

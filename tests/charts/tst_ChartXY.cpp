@@ -58,8 +58,7 @@ QPair<double, double> rangeOf(const Axis* axis)
 
 bool isFiniteRange(const Axis* axis)
 {
-    return std::isfinite(axis->minimum()) && std::isfinite(axis->maximum())
-           && axis->minimum() != axis->maximum();
+    return std::isfinite(axis->minimum()) && std::isfinite(axis->maximum()) && axis->minimum() != axis->maximum();
 }
 
 // The bottom axis's range is xRange and the left one's yRange (as (minimum, maximum) points).
@@ -181,16 +180,16 @@ double tst_ChartXY::valueAt(Axis::Position position, double pixel) const
 void tst_ChartXY::moveMouse(const QPointF& viewportPoint, Qt::MouseButtons buttons)
 {
     const QPoint at = toView(viewportPoint);
-    QMouseEvent event(QEvent::MouseMove, at, m_view->viewport()->mapToGlobal(at), Qt::NoButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseMove, at, m_view->viewport()->mapToGlobal(at), Qt::NoButton, buttons,
+                      Qt::NoModifier);
     QApplication::sendEvent(m_view->viewport(), &event);
 }
 
 void tst_ChartXY::wheel(const QPointF& viewportPoint, int delta, Qt::KeyboardModifiers modifiers)
 {
     const QPoint at = toView(viewportPoint);
-    QWheelEvent event(at, m_view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, m_view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_view->viewport(), &event);
 }
 
@@ -226,10 +225,8 @@ void tst_ChartXY::addPlotRefusesBadArguments_data()
 
     QTest::newRow("y side BOTTOM, checked before the null plot")
         << int(Axis::BOTTOM) << int(Axis::BOTTOM) << true << "Y axis has to be LEFT or RIGHT";
-    QTest::newRow("x side LEFT") << int(Axis::RIGHT) << int(Axis::LEFT) << false
-                                 << "X axis has to be BOTTOM or TOP";
-    QTest::newRow("null plot") << int(Axis::LEFT) << int(Axis::TOP) << true
-                               << "Can not add NULL plot";
+    QTest::newRow("x side LEFT") << int(Axis::RIGHT) << int(Axis::LEFT) << false << "X axis has to be BOTTOM or TOP";
+    QTest::newRow("null plot") << int(Axis::LEFT) << int(Axis::TOP) << true << "Can not add NULL plot";
 }
 
 void tst_ChartXY::addPlotRefusesBadArguments()
@@ -242,8 +239,7 @@ void tst_ChartXY::addPlotRefusesBadArguments()
     const QVector<Plot*> before = m_chart->plots();
     PlotLine plot;
     try {
-        m_chart->addPlot(nullPlot ? nullptr : &plot, Axis::Position(ySide),
-                         Axis::Position(xSide));
+        m_chart->addPlot(nullPlot ? nullptr : &plot, Axis::Position(ySide), Axis::Position(xSide));
         QFAIL("no exception");
     } catch (const std::logic_error& error) {
         QCOMPARE(QString(error.what()), message);
@@ -316,31 +312,25 @@ void tst_ChartXY::autoscale_data()
 
     const Sides all = ChartXY::allPositions();
     QTest::newRow("tenth of the width on each side")
-        << QVector<QPointF>{{0, 10}, {10, 30}} << false << all << QPointF(-1, 11)
-        << QPointF(8, 32);
-    QTest::newRow("all negative")
-        << QVector<QPointF>{{-20, -5}, {-10, -1}} << false << all << QPointF(-21, -9)
-        << QPointF(-5.4, -0.6);
+        << QVector<QPointF>{{0, 10}, {10, 30}} << false << all << QPointF(-1, 11) << QPointF(8, 32);
+    QTest::newRow("all negative") << QVector<QPointF>{{-20, -5}, {-10, -1}} << false << all << QPointF(-21, -9)
+                                  << QPointF(-5.4, -0.6);
     QTest::newRow("all negative beside an empty raster")
-        << QVector<QPointF>{{-20, -5}, {-10, -1}} << true << all << QPointF(-21, -9)
-        << QPointF(-5.4, -0.6);
-    QTest::newRow("y fitted within the new x range only")
-        << QVector<QPointF>{{0, 0}, {1, 10}, {2, 20}} << false << Sides{Axis::LEFT}
-        << QPointF(0, 10) << QPointF(-2, 22);
+        << QVector<QPointF>{{-20, -5}, {-10, -1}} << true << all << QPointF(-21, -9) << QPointF(-5.4, -0.6);
+    QTest::newRow("y fitted within the new x range only") << QVector<QPointF>{{0, 0}, {1, 10}, {2, 20}} << false
+                                                          << Sides{Axis::LEFT} << QPointF(0, 10) << QPointF(-2, 22);
     QTest::newRow("constant value widens instead of collapsing")
-        << QVector<QPointF>{{0, 5}, {10, 5}} << false << all << QPointF(-1, 11)
-        << QPointF(4, 6);
-    QTest::newRow("constant zero") << QVector<QPointF>{{0, 0}, {10, 0}} << false << all
-                                   << QPointF(-1, 11) << QPointF(-1, 1);
+        << QVector<QPointF>{{0, 5}, {10, 5}} << false << all << QPointF(-1, 11) << QPointF(4, 6);
+    QTest::newRow("constant zero") << QVector<QPointF>{{0, 0}, {10, 0}} << false << all << QPointF(-1, 11)
+                                   << QPointF(-1, 1);
     QTest::newRow("no data leaves the axes alone")
         << QVector<QPointF>() << false << all << QPointF(0, 10) << QPointF(0, 100);
     // A tenth of the width, not the difference of the tenths: they differ in the last bits.
-    QTest::newRow("margin from the width")
-        << QVector<QPointF>{{0.3, 0.7}, {9.1, 10}} << false << all
-        << QPointF(-0.5799999999999998, 9.98) << QPointF(-0.2300000000000002, 10.93);
+    QTest::newRow("margin from the width") << QVector<QPointF>{{0.3, 0.7}, {9.1, 10}} << false << all
+                                           << QPointF(-0.5799999999999998, 9.98) << QPointF(-0.2300000000000002, 10.93);
     QTest::newRow("extent wider than the largest double leaves the axis alone")
-        << QVector<QPointF>{{-1e308, 0}, {1e308, 10}} << false << Sides{Axis::BOTTOM}
-        << QPointF(0, 10) << QPointF(0, 100);
+        << QVector<QPointF>{{-1e308, 0}, {1e308, 10}} << false << Sides{Axis::BOTTOM} << QPointF(0, 10)
+        << QPointF(0, 100);
 }
 
 void tst_ChartXY::autoscale()
@@ -362,11 +352,13 @@ void tst_ChartXY::autoscale()
     // Exactly: a fuzzy comparison would hide a margin that is off in the last bits.
     const Axis* x = m_chart->existingAxis(Axis::BOTTOM)->axis();
     const Axis* y = m_chart->existingAxis(Axis::LEFT)->axis();
-    QVERIFY2(x->minimum() == xRange.x() && x->maximum() == xRange.y()
-                 && y->minimum() == yRange.x() && y->maximum() == yRange.y(),
+    QVERIFY2(x->minimum() == xRange.x() && x->maximum() == xRange.y() && y->minimum() == yRange.x()
+                 && y->maximum() == yRange.y(),
              qPrintable(QString("x %1 .. %2, y %3 .. %4")
-                            .arg(x->minimum(), 0, 'g', 17).arg(x->maximum(), 0, 'g', 17)
-                            .arg(y->minimum(), 0, 'g', 17).arg(y->maximum(), 0, 'g', 17)));
+                            .arg(x->minimum(), 0, 'g', 17)
+                            .arg(x->maximum(), 0, 'g', 17)
+                            .arg(y->minimum(), 0, 'g', 17)
+                            .arg(y->maximum(), 0, 'g', 17)));
 }
 
 void tst_ChartXY::zoom_data()
@@ -377,14 +369,11 @@ void tst_ChartXY::zoom_data()
     QTest::addColumn<QPointF>("yRange");
 
     // The pointer sits at x = 2 and y = 25 (a fifth and a quarter along the axes).
-    QTest::newRow("factor 1 changes nothing")
-        << 1.0 << ChartXY::allPositions() << QPointF(0, 10) << QPointF(0, 100);
+    QTest::newRow("factor 1 changes nothing") << 1.0 << ChartXY::allPositions() << QPointF(0, 10) << QPointF(0, 100);
     QTest::newRow("factor 2 doubles the width about the pointer")
         << 2.0 << ChartXY::allPositions() << QPointF(-2, 18) << QPointF(-25, 175);
-    QTest::newRow("factor 0.5 halves it") << 0.5 << ChartXY::allPositions() << QPointF(1, 6)
-                                          << QPointF(12.5, 62.5);
-    QTest::newRow("sides not listed are left alone")
-        << 2.0 << Sides{Axis::LEFT} << QPointF(0, 10) << QPointF(-25, 175);
+    QTest::newRow("factor 0.5 halves it") << 0.5 << ChartXY::allPositions() << QPointF(1, 6) << QPointF(12.5, 62.5);
+    QTest::newRow("sides not listed are left alone") << 2.0 << Sides{Axis::LEFT} << QPointF(0, 10) << QPointF(-25, 175);
     QTest::newRow("non-positive factor is ignored")
         << 0.0 << ChartXY::allPositions() << QPointF(0, 10) << QPointF(0, 100);
 }
@@ -417,8 +406,8 @@ void tst_ChartXY::translateAndFitInView()
 
     // The right half and the upper half of the view, given corner to corner either way round.
     const QPointF centre = area.center();
-    for (const QRectF& rect : {QRectF(centre, area.topRight()).normalized(),
-                               QRectF(area.topRight(), centre), QRectF(centre, area.topRight())}) {
+    for (const QRectF& rect : {QRectF(centre, area.topRight()).normalized(), QRectF(area.topRight(), centre),
+                               QRectF(centre, area.topRight())}) {
         m_chart->axis(Axis::BOTTOM)->axis()->setRange(0, 10);
         m_chart->axis(Axis::LEFT)->axis()->setRange(0, 100);
         m_chart->fitInView(rect);
@@ -457,14 +446,30 @@ void tst_ChartXY::degenerateRequestsKeepRangesFinite()
     right->setRange(0, 1);
     const Sides sides = unlaidAxis ? Sides{Axis::RIGHT} : ChartXY::allPositions();
     switch (request) {
-    case 0: m_chart->fitInView(QRectF(50, 50, 0, 0), sides); break;
-    case 1: m_chart->fitInView(QRectF(50, 50, 0, 30), sides); break;
-    case 2: m_chart->zoom(0.5, QPointF(nan, nan), sides); break;
-    case 3: m_chart->zoom(inf, QPointF(10, 10), sides); break;
-    case 4: m_chart->translate(QPointF(inf, -inf), sides); break;
-    case 5: m_chart->zoom(2, QPointF(10, 10), sides); break;
-    case 6: m_chart->translate(QPointF(10, 10), sides); break;
-    case 7: m_chart->fitInView(QRectF(10, 10, 30, 30), sides); break;
+    case 0:
+        m_chart->fitInView(QRectF(50, 50, 0, 0), sides);
+        break;
+    case 1:
+        m_chart->fitInView(QRectF(50, 50, 0, 30), sides);
+        break;
+    case 2:
+        m_chart->zoom(0.5, QPointF(nan, nan), sides);
+        break;
+    case 3:
+        m_chart->zoom(inf, QPointF(10, 10), sides);
+        break;
+    case 4:
+        m_chart->translate(QPointF(inf, -inf), sides);
+        break;
+    case 5:
+        m_chart->zoom(2, QPointF(10, 10), sides);
+        break;
+    case 6:
+        m_chart->translate(QPointF(10, 10), sides);
+        break;
+    case 7:
+        m_chart->fitInView(QRectF(10, 10, 30, 30), sides);
+        break;
     }
     for (const Axis::Position position : {Axis::LEFT, Axis::BOTTOM, Axis::RIGHT})
         QVERIFY(isFiniteRange(m_chart->existingAxis(position)->axis()));
@@ -501,8 +506,7 @@ void tst_ChartXY::resizeFollowsTheScene()
     // The chart notices the new size when it next paints, then lays itself out over it.
     QTRY_COMPARE(m_chart->geometry(), QRectF(0, 0, 500, 400));
     QVERIFY(resized.count() >= 1);
-    QTRY_VERIFY(m_chart->viewport()->mapRectToScene(m_chart->viewport()->boundingRect())
-                    .right() < 500);
+    QTRY_VERIFY(m_chart->viewport()->mapRectToScene(m_chart->viewport()->boundingRect()).right() < 500);
 }
 
 void tst_ChartXY::wheelKeepsValueUnderPointer_data()
@@ -512,10 +516,8 @@ void tst_ChartXY::wheelKeepsValueUnderPointer_data()
     QTest::addColumn<bool>("yChanges");
 
     QTest::newRow("plain wheel: both directions") << Qt::KeyboardModifiers() << true << true;
-    QTest::newRow("shift: vertical only")
-        << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << true;
-    QTest::newRow("control: horizontal only")
-        << Qt::KeyboardModifiers(Qt::ControlModifier) << true << false;
+    QTest::newRow("shift: vertical only") << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << true;
+    QTest::newRow("control: horizontal only") << Qt::KeyboardModifiers(Qt::ControlModifier) << true << false;
 }
 
 void tst_ChartXY::wheelKeepsValueUnderPointer()
@@ -664,12 +666,9 @@ void tst_ChartXY::pinchZoomsAboutItsCentre()
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, true);
     const Axis* x = m_chart->existingAxis(Axis::BOTTOM)->axis();
     // The fingers went from 40 to 140 pixels apart.
-    QVERIFY2(x->maximum() - x->minimum() < 10.0,
-             qPrintable(QString("%1 .. %2").arg(x->minimum()).arg(x->maximum())));
+    QVERIFY2(x->maximum() - x->minimum() < 10.0, qPrintable(QString("%1 .. %2").arg(x->minimum()).arg(x->maximum())));
     QVERIFY2(std::abs(valueAt(Axis::BOTTOM, centre.x()) - xValue) < 1e-9,
-             qPrintable(QString("%1 against %2")
-                            .arg(valueAt(Axis::BOTTOM, centre.x()))
-                            .arg(xValue)));
+             qPrintable(QString("%1 against %2").arg(valueAt(Axis::BOTTOM, centre.x())).arg(xValue)));
     // An axis zooms its own side only.
     if (overAxis)
         QCOMPARE(rangeOf(m_chart->existingAxis(Axis::LEFT)->axis()), qMakePair(0.0, 100.0));
@@ -726,8 +725,7 @@ void tst_ChartXY::cursorInformation()
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
     const QRectF area = m_chart->viewport()->boundingRect();
-    const QPointF hover =
-        snapped(QPointF(area.width() * fraction.x(), area.height() * fraction.y()));
+    const QPointF hover = snapped(QPointF(area.width() * fraction.x(), area.height() * fraction.y()));
     moveMouse(hover - QPointF(5, 5), Qt::NoButton);
     moveMouse(hover, Qt::NoButton);
     if (text.contains('%')) { // near (0, 0): the values at the pixel, in five digits
@@ -744,8 +742,8 @@ void tst_ChartXY::cursorInformation()
         QPainter painter(&expected);
         const QPointF origin = m_chart->viewport()->mapToScene(hover) + QPointF(8, 3);
         const QFontMetricsF metrics(painter.fontMetrics());
-        painter.fillRect(QRectF(origin.x() - 2, origin.y() + 2 - metrics.height(),
-                                metrics.horizontalAdvance(text) + 4, metrics.height()),
+        painter.fillRect(QRectF(origin.x() - 2, origin.y() + 2 - metrics.height(), metrics.horizontalAdvance(text) + 4,
+                                metrics.height()),
                          QColor(255, 255, 255, 200));
         painter.setPen(Qt::black);
         painter.drawText(origin, text);

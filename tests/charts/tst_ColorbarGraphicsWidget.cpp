@@ -53,17 +53,15 @@ void tst_ColorbarGraphicsWidget::labelsReadFromMaximumDown_data()
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QVector<double>>("tops"); // label y positions for a 150-pixel bar
 
-    QTest::newRow("unit range, three labels") << 0.0 << 1.0 << 3 << QStringList{"1", "0.5", "0"}
-                                              << QVector<double>{0, 75, 150};
+    QTest::newRow("unit range, three labels")
+        << 0.0 << 1.0 << 3 << QStringList{"1", "0.5", "0"} << QVector<double>{0, 75, 150};
     QTest::newRow("negative range, five labels")
         << -200.0 << -100.0 << 5 << QStringList{"-100", "-125", "-150", "-175", "-200"}
         << QVector<double>{0, 37.5, 75, 112.5, 150};
-    QTest::newRow("six significant digits") << 0.0 << 1234567.0 << 2
-                                            << QStringList{"1.23457e+06", "0"}
-                                            << QVector<double>{0, 150};
-    QTest::newRow("one label shows the minimum at the bottom") << 3.0 << 9.0 << 1
-                                                               << QStringList{"3"}
-                                                               << QVector<double>{150};
+    QTest::newRow("six significant digits")
+        << 0.0 << 1234567.0 << 2 << QStringList{"1.23457e+06", "0"} << QVector<double>{0, 150};
+    QTest::newRow("one label shows the minimum at the bottom")
+        << 3.0 << 9.0 << 1 << QStringList{"3"} << QVector<double>{150};
     QTest::newRow("no labels") << 0.0 << 1.0 << 0 << QStringList{} << QVector<double>{};
 }
 

@@ -50,8 +50,7 @@ void tst_GraphicsTextWidget::emptyTextHasZeroWidth()
     QCOMPARE(widget.preferredSize().width(), 0.0);
     // Outside a layout the widget shrinks with its text too.
     QCOMPARE(widget.size().width(), 0.0);
-    QCOMPARE(widget.preferredSize().height(),
-             QFontMetricsF(QFont()).size(Qt::TextSingleLine, QString()).height());
+    QCOMPARE(widget.preferredSize().height(), QFontMetricsF(QFont()).size(Qt::TextSingleLine, QString()).height());
 }
 
 void tst_GraphicsTextWidget::paintsBlackTextInsideItsRectangle()
@@ -76,8 +75,7 @@ void tst_GraphicsTextWidget::paintsBlackTextInsideItsRectangle()
             if (qGray(pixel) > 128)
                 continue;
             ++dark;
-            QVERIFY2(x <= size.width() && y <= size.height(),
-                     qPrintable(QString("dark pixel at %1,%2").arg(x).arg(y)));
+            QVERIFY2(x <= size.width() && y <= size.height(), qPrintable(QString("dark pixel at %1,%2").arg(x).arg(y)));
             QVERIFY(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
         }
     }

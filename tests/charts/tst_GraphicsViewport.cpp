@@ -141,13 +141,10 @@ void tst_GraphicsViewport::wheel_data()
     QTest::newRow("away from the user zooms in") << 120 << Qt::KeyboardModifiers() << 0.9 << all;
     QTest::newRow("towards the user zooms out") << -120 << Qt::KeyboardModifiers() << 1.1 << all;
     QTest::newRow("zero delta zooms out") << 0 << Qt::KeyboardModifiers() << 1.1 << all;
-    QTest::newRow("shift: vertical only")
-        << 120 << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0.9 << vertical;
-    QTest::newRow("control: horizontal only")
-        << 120 << Qt::KeyboardModifiers(Qt::ControlModifier) << 0.9 << horizontal;
+    QTest::newRow("shift: vertical only") << 120 << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0.9 << vertical;
+    QTest::newRow("control: horizontal only") << 120 << Qt::KeyboardModifiers(Qt::ControlModifier) << 0.9 << horizontal;
     QTest::newRow("shift and control: vertical only")
-        << -120 << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << 1.1
-        << vertical;
+        << -120 << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << 1.1 << vertical;
 }
 
 void tst_GraphicsViewport::wheel()

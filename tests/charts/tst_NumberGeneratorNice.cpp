@@ -28,28 +28,18 @@ void tst_NumberGeneratorNice::niceTicks_data()
     QTest::addColumn<double>("niceMaximum");
 
     QTest::newRow("unit range") << 0.0 << 1.0 << 11 << 1.0 << 0.1 << 0.0 << 1.0;
-    QTest::newRow("0..97 rounds up to a range of 100") << 0.0 << 97.0 << 11 << 100.0 << 10.0
-                                                      << 0.0 << 100.0;
+    QTest::newRow("0..97 rounds up to a range of 100") << 0.0 << 97.0 << 11 << 100.0 << 10.0 << 0.0 << 100.0;
     QTest::newRow("range crossing zero") << -3.2 << 4.7 << 11 << 10.0 << 1.0 << -4.0 << 5.0;
-    QTest::newRow("negative range") << -250.0 << -30.0 << 11 << 500.0 << 50.0 << -250.0
-                                    << 0.0;
-    QTest::newRow("tiny range near 1e-7") << 1.5e-7 << 8.5e-7 << 11 << 1e-6 << 1e-7 << 1e-7
-                                          << 9e-7;
+    QTest::newRow("negative range") << -250.0 << -30.0 << 11 << 500.0 << 50.0 << -250.0 << 0.0;
+    QTest::newRow("tiny range near 1e-7") << 1.5e-7 << 8.5e-7 << 11 << 1e-6 << 1e-7 << 1e-7 << 9e-7;
     QTest::newRow("billions") << 2e8 << 1.7e9 << 11 << 2e9 << 2e8 << 2e8 << 1.8e9;
-    QTest::newRow("fraction just above 2 rounds to 5") << 0.0 << 2.1 << 11 << 5.0 << 0.5
-                                                       << 0.0 << 2.5;
-    QTest::newRow("fraction exactly 5 stays 5") << 10.0 << 15.0 << 11 << 5.0 << 0.5 << 10.0
-                                                << 15.0;
-    QTest::newRow("fraction above 5 rounds to 10") << 0.0 << 6.0 << 11 << 10.0 << 1.0 << 0.0
-                                                   << 6.0;
-    QTest::newRow("five ticks step rounds 2.5 to 2") << 0.0 << 10.0 << 5 << 10.0 << 2.0 << 0.0
-                                                     << 10.0;
-    QTest::newRow("three ticks step rounds 5 to 5") << 0.0 << 10.0 << 3 << 10.0 << 5.0 << 0.0
-                                                    << 10.0;
-    QTest::newRow("step fraction 7.1 rounds to 10") << 0.0 << 40.0 << 8 << 50.0 << 10.0 << 0.0
-                                                    << 40.0;
-    QTest::newRow("narrow range far from zero") << 1000.15 << 1000.85 << 11 << 1.0 << 0.1
-                                                << 1000.1 << 1000.9;
+    QTest::newRow("fraction just above 2 rounds to 5") << 0.0 << 2.1 << 11 << 5.0 << 0.5 << 0.0 << 2.5;
+    QTest::newRow("fraction exactly 5 stays 5") << 10.0 << 15.0 << 11 << 5.0 << 0.5 << 10.0 << 15.0;
+    QTest::newRow("fraction above 5 rounds to 10") << 0.0 << 6.0 << 11 << 10.0 << 1.0 << 0.0 << 6.0;
+    QTest::newRow("five ticks step rounds 2.5 to 2") << 0.0 << 10.0 << 5 << 10.0 << 2.0 << 0.0 << 10.0;
+    QTest::newRow("three ticks step rounds 5 to 5") << 0.0 << 10.0 << 3 << 10.0 << 5.0 << 0.0 << 10.0;
+    QTest::newRow("step fraction 7.1 rounds to 10") << 0.0 << 40.0 << 8 << 50.0 << 10.0 << 0.0 << 40.0;
+    QTest::newRow("narrow range far from zero") << 1000.15 << 1000.85 << 11 << 1.0 << 0.1 << 1000.1 << 1000.9;
     QTest::newRow("wide range crossing zero") << -7e8 << 3e8 << 11 << 1e9 << 1e8 << -7e8 << 3e8;
 }
 
@@ -72,8 +62,7 @@ void tst_NumberGeneratorNice::niceTicks()
     const double tolerance = step * 1e-9;
     QVERIFY2(std::abs(generator.niceRange() - niceRange) <= niceRange * 1e-12,
              qPrintable(QString::number(generator.niceRange(), 'g', 17)));
-    QVERIFY2(std::abs(generator.step() - step) <= tolerance,
-             qPrintable(QString::number(generator.step(), 'g', 17)));
+    QVERIFY2(std::abs(generator.step() - step) <= tolerance, qPrintable(QString::number(generator.step(), 'g', 17)));
     QVERIFY2(std::abs(generator.niceMinimum() - niceMinimum) <= tolerance,
              qPrintable(QString::number(generator.niceMinimum(), 'g', 17)));
     QVERIFY2(std::abs(generator.niceMaximum() - niceMaximum) <= tolerance,
@@ -96,8 +85,7 @@ void tst_NumberGeneratorNice::degenerateRangesGiveNoValues_data()
     QTest::newRow("zero width at zero") << 0.0 << 0.0 << 11;
     QTest::newRow("infinite end") << 0.0 << inf << 11;
     QTest::newRow("NaN start") << std::nan("") << 1.0 << 11;
-    QTest::newRow("span overflows") << -std::numeric_limits<double>::max()
-                                    << std::numeric_limits<double>::max() << 11;
+    QTest::newRow("span overflows") << -std::numeric_limits<double>::max() << std::numeric_limits<double>::max() << 11;
     QTest::newRow("no values asked") << 0.0 << 1.0 << 0;
 }
 

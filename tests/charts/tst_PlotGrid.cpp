@@ -17,7 +17,8 @@ const QColor Background = PlotCanvas::background();
 struct GridFixture : PlotCanvas
 {
     explicit GridFixture(int side)
-        : PlotCanvas(side, side), side(side)
+        : PlotCanvas(side, side)
+        , side(side)
     {
         x.setRange(0, 10);
         y.setRange(0, 10);
@@ -90,8 +91,7 @@ void tst_PlotGrid::linesAtTicks_data()
     QTest::newRow("ticks 40 pixels apart: no minor lines")
         << 400 << steps(40, 360, 40) << QVector<int>() << steps(40, 360, 40) << QVector<int>();
     QTest::newRow("ticks 60 pixels apart: one minor line between each pair")
-        << 600 << steps(60, 540, 60) << steps(30, 570, 60) << steps(60, 540, 60)
-        << steps(30, 570, 60);
+        << 600 << steps(60, 540, 60) << steps(30, 570, 60) << steps(60, 540, 60) << steps(30, 570, 60);
 }
 
 void tst_PlotGrid::linesAtTicks()

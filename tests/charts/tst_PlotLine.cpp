@@ -20,7 +20,10 @@ const QColor Background = PlotCanvas::background();
 
 struct Viewport : PlotCanvas
 {
-    Viewport(int width = 400, int height = 300) : PlotCanvas(width, height) {}
+    Viewport(int width = 400, int height = 300)
+        : PlotCanvas(width, height)
+    {
+    }
 };
 
 int paintedPixels(const QImage& image)
@@ -79,8 +82,7 @@ void tst_PlotLine::setDataSortsAndSetsBounds()
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     plot.setData({{3, -1}, {1, 5}, {nan, 100}, {2, 7}, {4, -100 * nan}, {0, 2}});
-    QCOMPARE(plot.points(),
-             (std::vector<QPointF>{{0, 2}, {1, 5}, {2, 7}, {3, -1}}));
+    QCOMPARE(plot.points(), (std::vector<QPointF>{{0, 2}, {1, 5}, {2, 7}, {3, -1}}));
     QCOMPARE(plot.minX(), 0.0);
     QCOMPARE(plot.maxX(), 3.0);
     QCOMPARE(plot.minY(), -1.0);
@@ -154,8 +156,7 @@ void tst_PlotLine::reductionStaysWithinColumnBudget()
     reduction.reduce(points, -1e9, 1e9);
     const std::vector<QPointF>& segments = reduction.segments();
     QVERIFY(segments.size() % 2 == 0);
-    QVERIFY2(int(segments.size()) <= 4 * (columns - 1) + 2,
-             qPrintable(QString::number(segments.size())));
+    QVERIFY2(int(segments.size()) <= 4 * (columns - 1) + 2, qPrintable(QString::number(segments.size())));
     QVERIFY(!reduction.clippedLow());
     QVERIFY(!reduction.clippedHigh());
 
@@ -242,8 +243,7 @@ void tst_PlotLine::reducedDrawingMatchesEveryPoint()
 
     QVector<QPointF> pixels;
     for (const QPointF& p : points) {
-        pixels.append(QPointF((p.x() - 2.0) / 6.0 * viewport.width,
-                              viewport.height - p.y() * viewport.height));
+        pixels.append(QPointF((p.x() - 2.0) / 6.0 * viewport.width, viewport.height - p.y() * viewport.height));
     }
     QImage full(viewport.width, viewport.height, QImage::Format_ARGB32_Premultiplied);
     full.fill(Background);
@@ -277,14 +277,15 @@ void tst_PlotLine::reducedDrawingMatchesEveryPoint()
         for (int i = 0; i < 2; ++i) {
             const auto& mine = drawn[i];
             const auto& other = drawn[1 - i];
-            const int top = std::min({other[column - 1].first, other[column].first,
-                                      other[column + 1].first});
-            const int bottom = std::max({other[column - 1].second, other[column].second,
-                                         other[column + 1].second});
+            const int top = std::min({other[column - 1].first, other[column].first, other[column + 1].first});
+            const int bottom = std::max({other[column - 1].second, other[column].second, other[column + 1].second});
             QVERIFY2(mine[column].first >= top - 2 && mine[column].second <= bottom + 2,
                      qPrintable(QString("%1 drawing, column %2: %3..%4 against %5..%6")
-                                    .arg(i == 0 ? "reduced" : "full").arg(column)
-                                    .arg(mine[column].first).arg(mine[column].second).arg(top)
+                                    .arg(i == 0 ? "reduced" : "full")
+                                    .arg(column)
+                                    .arg(mine[column].first)
+                                    .arg(mine[column].second)
+                                    .arg(top)
                                     .arg(bottom)));
         }
         for (int row = 0; row < viewport.height; ++row)

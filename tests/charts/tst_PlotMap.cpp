@@ -25,7 +25,11 @@ const QColor Background = PlotCanvas::background();
 
 struct Viewport : PlotCanvas
 {
-    explicit Viewport(int side = 200) : PlotCanvas(side, side), size(side) {}
+    explicit Viewport(int side = 200)
+        : PlotCanvas(side, side)
+        , size(side)
+    {
+    }
     int size;
 };
 
@@ -47,8 +51,7 @@ void fillTwoByTwo(PlotMap& plot)
 
 QString describe(QRgb pixel)
 {
-    return QString("(%1, %2, %3, %4)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel))
-        .arg(qAlpha(pixel));
+    return QString("(%1, %2, %3, %4)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel)).arg(qAlpha(pixel));
 }
 
 } // namespace
@@ -122,20 +125,15 @@ void tst_PlotMap::cellsLandWhereTheAxesPutThem_data()
     QTest::addColumn<QVector<QColor>>("quarters");
 
     QTest::newRow("cell (0, 0) at the minimum corner, bottom left")
-        << QPointF(-0.5, 1.5) << QPointF(-0.5, 1.5)
-        << QVector<QColor>{Red, Green, Blue, Background};
+        << QPointF(-0.5, 1.5) << QPointF(-0.5, 1.5) << QVector<QColor>{Red, Green, Blue, Background};
     QTest::newRow("reversed y axis: minimum y at the top")
-        << QPointF(-0.5, 1.5) << QPointF(1.5, -0.5)
-        << QVector<QColor>{Blue, Background, Red, Green};
+        << QPointF(-0.5, 1.5) << QPointF(1.5, -0.5) << QVector<QColor>{Blue, Background, Red, Green};
     QTest::newRow("reversed x axis: minimum x at the right")
-        << QPointF(1.5, -0.5) << QPointF(-0.5, 1.5)
-        << QVector<QColor>{Green, Red, Background, Blue};
+        << QPointF(1.5, -0.5) << QPointF(-0.5, 1.5) << QVector<QColor>{Green, Red, Background, Blue};
     QTest::newRow("zoomed into cell (1, 0)")
-        << QPointF(0.5, 1.5) << QPointF(-0.5, 0.5)
-        << QVector<QColor>{Green, Green, Green, Green};
+        << QPointF(0.5, 1.5) << QPointF(-0.5, 0.5) << QVector<QColor>{Green, Green, Green, Green};
     QTest::newRow("zoomed out: nothing spills beyond the raster")
-        << QPointF(-2.5, 3.5) << QPointF(-2.5, 3.5)
-        << QVector<QColor>{Background, Background, Background, Background};
+        << QPointF(-2.5, 3.5) << QPointF(-2.5, 3.5) << QVector<QColor>{Background, Background, Background, Background};
 }
 
 void tst_PlotMap::cellsLandWhereTheAxesPutThem()
@@ -155,8 +153,7 @@ void tst_PlotMap::cellsLandWhereTheAxesPutThem()
     const QVector<QPoint> probes{{50, 150}, {150, 150}, {50, 50}, {150, 50}};
     for (int i = 0; i < probes.size(); ++i) {
         const QRgb pixel = image.pixel(probes.at(i));
-        QVERIFY2(pixel == quarters.at(i).rgba(),
-                 qPrintable(QString("quarter %1: %2").arg(i).arg(describe(pixel))));
+        QVERIFY2(pixel == quarters.at(i).rgba(), qPrintable(QString("quarter %1: %2").arg(i).arg(describe(pixel))));
     }
 }
 
@@ -238,8 +235,7 @@ void tst_PlotMap::degenerateGridHasFiniteCells_data()
 
     QTest::newRow("one column") << 1 << 3 << QRectF(5, 0, 0, 2) << QSizeF(2, 1) << QSizeF(2, 1);
     QTest::newRow("one row") << 3 << 1 << QRectF(0, -4, 2, 0) << QSizeF(1, 3) << QSizeF(1, 3);
-    QTest::newRow("one cell") << 1 << 1 << QRectF(7, 7, 0, 0) << QSizeF(0.5, 0.5)
-                              << QSizeF(0.5, 0.5);
+    QTest::newRow("one cell") << 1 << 1 << QRectF(7, 7, 0, 0) << QSizeF(0.5, 0.5) << QSizeF(0.5, 0.5);
 }
 
 void tst_PlotMap::degenerateGridHasFiniteCells()
@@ -262,8 +258,7 @@ void tst_PlotMap::degenerateGridHasFiniteCells()
     const int column = columns / 2;
     const int row = rows / 2;
     QVERIFY(plot.setCell(column, row, point(range.left() + column, range.top() + row, 42, Red)));
-    const QPointF centre((range.left() + column) * scale.width(),
-                         (range.top() + row) * scale.height());
+    const QPointF centre((range.left() + column) * scale.width(), (range.top() + row) * scale.height());
     const double w = cellSize.width();
     const double h = cellSize.height();
     QVERIFY(plot.contains(centre.x(), centre.y()));
@@ -297,8 +292,7 @@ void tst_PlotMap::cellAcceptance_data()
     QTest::newRow("column -1") << qint64(-1) << qint64(0) << 10.0 << 20.0 << false;
     QTest::newRow("column = nx") << qint64(3) << qint64(0) << 12.0 << 20.0 << false;
     QTest::newRow("row = ny") << qint64(0) << qint64(2) << 10.0 << 21.0 << false;
-    QTest::newRow("huge column") << std::numeric_limits<qint64>::max() << qint64(0) << 10.0
-                                 << 20.0 << false;
+    QTest::newRow("huge column") << std::numeric_limits<qint64>::max() << qint64(0) << 10.0 << 20.0 << false;
     QTest::newRow("x below range") << qint64(0) << qint64(0) << 9.5 << 20.0 << false;
     QTest::newRow("x above range") << qint64(2) << qint64(0) << 12.5 << 20.0 << false;
     QTest::newRow("y above range") << qint64(0) << qint64(1) << 10.0 << 21.5 << false;
@@ -353,8 +347,8 @@ void tst_PlotMap::batchKeepsOrderAndRules()
 
     const qint64 columns[] = {0, 1, 0, 1, 5};
     const qint64 rows[] = {0, 0, 0, 1, 5};
-    const MapPoint points[] = {point(0, 0, 1, Red), point(7, 0, 2, Red), point(0, 0, 3, Blue),
-                               point(1, 1, 4, Green), point(0, 0, 5, Red)};
+    const MapPoint points[] = {point(0, 0, 1, Red), point(7, 0, 2, Red), point(0, 0, 3, Blue), point(1, 1, 4, Green),
+                               point(0, 0, 5, Red)};
     QCOMPARE(plot.setCells(columns, rows, points, 5), std::size_t(3));
 
     // The later write to (0, 0) wins, both its value and its pixel.
@@ -384,8 +378,7 @@ void tst_PlotMap::cellIndex_data()
     QTest::newRow("last centre") << QPointF(8, 6) << QPoint(4, 2);
     QTest::newRow("left of the grid") << QPointF(-1.01, 0) << QPoint(-1, 0);
     QTest::newRow("far away is clamped") << QPointF(1e300, -1e300) << QPoint(INT_MAX, INT_MIN);
-    QTest::newRow("NaN") << QPointF(std::numeric_limits<double>::quiet_NaN(), 0)
-                         << QPoint(INT_MIN, 0);
+    QTest::newRow("NaN") << QPointF(std::numeric_limits<double>::quiet_NaN(), 0) << QPoint(INT_MIN, 0);
 }
 
 void tst_PlotMap::cellIndex()

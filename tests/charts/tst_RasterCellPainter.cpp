@@ -29,8 +29,7 @@ QImage cells(const QVector<QVector<QRgb>>& rows)
 bool sameRuns(const std::vector<Run>& a, const std::vector<Run>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Run& x, const Run& y) {
-        return x.row == y.row && x.column == y.column && x.length == y.length
-               && x.colour == y.colour;
+        return x.row == y.row && x.column == y.column && x.length == y.length && x.colour == y.colour;
     });
 }
 
@@ -58,10 +57,8 @@ void tst_RasterCellPainter::runs_data()
         << mixed << mixed.rect()
         << std::vector<Run>{{0, 0, 2, Red}, {0, 3, 1, Red}, {0, 4, 1, Blue}, {1, 0, 3, HalfGreen}};
     QTest::newRow("a run stops at the area's edge")
-        << mixed << QRect(1, 0, 3, 2)
-        << std::vector<Run>{{0, 1, 1, Red}, {0, 3, 1, Red}, {1, 1, 2, HalfGreen}};
-    QTest::newRow("nothing defined") << cells({{0, 0}, {0, 0}}) << QRect(0, 0, 2, 2)
-                                     << std::vector<Run>{};
+        << mixed << QRect(1, 0, 3, 2) << std::vector<Run>{{0, 1, 1, Red}, {0, 3, 1, Red}, {1, 1, 2, HalfGreen}};
+    QTest::newRow("nothing defined") << cells({{0, 0}, {0, 0}}) << QRect(0, 0, 2, 2) << std::vector<Run>{};
 }
 
 void tst_RasterCellPainter::runs()

@@ -72,23 +72,18 @@ void tst_ScatterPoint::markerShapes_data()
     QTest::addColumn<QVector<QPoint>>("blank");
 
     // Each marker is centred at (20, 20) with size 5, drawn with a red pen and no brush.
-    QTest::newRow("cross reaches size - 1") << int(ScatterPoint::CROSS)
-                                            << QVector<QPoint>{{16, 16}, {24, 24}, {24, 16}}
+    QTest::newRow("cross reaches size - 1") << int(ScatterPoint::CROSS) << QVector<QPoint>{{16, 16}, {24, 24}, {24, 16}}
                                             << QVector<QPoint>{{15, 15}, {20, 16}, {25, 20}};
     QTest::newRow("plus reaches size") << int(ScatterPoint::PLUS)
                                        << QVector<QPoint>{{15, 20}, {25, 20}, {20, 15}, {20, 25}}
                                        << QVector<QPoint>{{16, 16}, {24, 24}};
-    QTest::newRow("square") << int(ScatterPoint::SQUARE)
-                            << QVector<QPoint>{{15, 15}, {25, 25}, {15, 25}}
+    QTest::newRow("square") << int(ScatterPoint::SQUARE) << QVector<QPoint>{{15, 15}, {25, 25}, {15, 25}}
                             << QVector<QPoint>{{20, 20}, {14, 20}, {26, 20}};
-    QTest::newRow("diamond") << int(ScatterPoint::DIAMOND)
-                             << QVector<QPoint>{{20, 15}, {25, 20}, {20, 25}, {15, 20}}
+    QTest::newRow("diamond") << int(ScatterPoint::DIAMOND) << QVector<QPoint>{{20, 15}, {25, 20}, {20, 25}, {15, 20}}
                              << QVector<QPoint>{{20, 20}, {16, 16}, {24, 24}};
-    QTest::newRow("circle") << int(ScatterPoint::CIRCLE)
-                            << QVector<QPoint>{{15, 20}, {20, 15}, {25, 20}, {20, 25}}
+    QTest::newRow("circle") << int(ScatterPoint::CIRCLE) << QVector<QPoint>{{15, 20}, {20, 15}, {25, 20}, {20, 25}}
                             << QVector<QPoint>{{20, 20}, {16, 16}};
-    QTest::newRow("unknown shape draws nothing") << 8 << QVector<QPoint>{}
-                                                 << QVector<QPoint>{{20, 20}, {15, 15}};
+    QTest::newRow("unknown shape draws nothing") << 8 << QVector<QPoint>{} << QVector<QPoint>{{20, 20}, {15, 15}};
 }
 
 void tst_ScatterPoint::markerShapes()
@@ -185,8 +180,7 @@ void tst_ScatterPoint::entryShowsLabelBesideMarker()
     QCOMPARE(entry.labelWidget()->text(), QStringLiteral("Category A"));
     QCOMPARE(entry.labelWidget()->pos(), QPointF(15, 0));
     const QSizeF label = entry.labelWidget()->preferredSize();
-    QCOMPARE(entry.effectiveSizeHint(Qt::PreferredSize),
-             QSizeF(label.width() + 15, label.height()));
+    QCOMPARE(entry.effectiveSizeHint(Qt::PreferredSize), QSizeF(label.width() + 15, label.height()));
 
     QFont large = entry.font();
     large.setPointSizeF(large.pointSizeF() * 2);

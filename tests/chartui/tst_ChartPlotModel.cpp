@@ -21,8 +21,6 @@
 using Charts::Axis;
 using Charts::Plot;
 
-
-
 namespace {
 
 constexpr int Eye = 0xF06E;
@@ -83,8 +81,7 @@ void tst_ChartPlotModel::init()
     m_map = m_chart->addPlotMap(Axis::LEFT, Axis::BOTTOM);
     m_line = nullptr;
     m_model = new ChartPlotModel(m_chart, m_icons->awesome(), m_chart);
-    new QAbstractItemModelTester(m_model, QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                 m_model);
+    new QAbstractItemModelTester(m_model, QAbstractItemModelTester::FailureReportingMode::QtTest, m_model);
 }
 
 void tst_ChartPlotModel::cleanup()
@@ -132,16 +129,14 @@ void tst_ChartPlotModel::rolesOfVisibleAndHiddenLayers()
     QVERIFY(!raster.data(Qt::BackgroundRole).isValid());
     QVERIFY(!raster.data(Qt::EditRole).isValid());
     QVERIFY(!raster.data(Qt::ToolTipRole).isValid());
-    QCOMPARE(raster.data(Qt::DecorationRole).value<QPixmap>().toImage(),
-             glyph(m_icons->awesome(), Eye));
+    QCOMPARE(raster.data(Qt::DecorationRole).value<QPixmap>().toImage(), glyph(m_icons->awesome(), Eye));
     QCOMPARE(m_model->flags(raster), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
 
     m_map->setVisible(false);
     QCOMPARE(raster.data(ChartPlotModel::VisibleRole), QVariant(false));
     QCOMPARE(raster.data(Qt::BackgroundRole).value<QColor>(),
              QGuiApplication::palette().color(QPalette::Disabled, QPalette::Base));
-    QCOMPARE(raster.data(Qt::DecorationRole).value<QPixmap>().toImage(),
-             glyph(m_icons->awesome(), EyeSlash));
+    QCOMPARE(raster.data(Qt::DecorationRole).value<QPixmap>().toImage(), glyph(m_icons->awesome(), EyeSlash));
 }
 
 void tst_ChartPlotModel::colorableLayerDrawsItsEyeInItsColour()
@@ -156,8 +151,7 @@ void tst_ChartPlotModel::colorableLayerDrawsItsEyeInItsColour()
     QCOMPARE(shown, glyph(m_icons->awesome(), Eye, green));
     QVERIFY(shown != glyph(m_icons->awesome(), Eye));
     m_line->setVisible(false);
-    QCOMPARE(line.data(Qt::DecorationRole).value<QPixmap>().toImage(),
-             glyph(m_icons->awesome(), EyeSlash, green));
+    QCOMPARE(line.data(Qt::DecorationRole).value<QPixmap>().toImage(), glyph(m_icons->awesome(), EyeSlash, green));
 }
 
 void tst_ChartPlotModel::invalidIndexesAndHeader()
@@ -186,22 +180,18 @@ void tst_ChartPlotModel::move_data()
     const QPoint none(-1, -1);
     QTest::newRow("up swaps with the row above")
         << 1 << int(ChartPlotModel::Up) << QStringList{"Grid ", "Line 3", "Map 1"} << 0 << QPoint(0, 1);
-    QTest::newRow("up on the first row does nothing")
-        << 0 << int(ChartPlotModel::Up) << unchanged << 0 << none;
+    QTest::newRow("up on the first row does nothing") << 0 << int(ChartPlotModel::Up) << unchanged << 0 << none;
     QTest::newRow("top from the last row")
         << 2 << int(ChartPlotModel::Top) << QStringList{"Map 1", "Line 3", "Grid "} << 0 << QPoint(0, 2);
-    QTest::newRow("top on the first row does nothing")
-        << 0 << int(ChartPlotModel::Top) << unchanged << 0 << none;
+    QTest::newRow("top on the first row does nothing") << 0 << int(ChartPlotModel::Top) << unchanged << 0 << none;
     QTest::newRow("down swaps with the row below")
         << 0 << int(ChartPlotModel::Down) << QStringList{"Grid ", "Line 3", "Map 1"} << 1 << QPoint(0, 1);
-    QTest::newRow("down on the last row does nothing")
-        << 2 << int(ChartPlotModel::Down) << unchanged << 2 << none;
+    QTest::newRow("down on the last row does nothing") << 2 << int(ChartPlotModel::Down) << unchanged << 2 << none;
     QTest::newRow("bottom from the first row")
         << 0 << int(ChartPlotModel::Bottom) << QStringList{"Grid ", "Map 1", "Line 3"} << 2 << QPoint(0, 2);
     QTest::newRow("bottom from the middle")
         << 1 << int(ChartPlotModel::Bottom) << QStringList{"Line 3", "Map 1", "Grid "} << 2 << QPoint(1, 2);
-    QTest::newRow("bottom on the last row does nothing")
-        << 2 << int(ChartPlotModel::Bottom) << unchanged << 2 << none;
+    QTest::newRow("bottom on the last row does nothing") << 2 << int(ChartPlotModel::Bottom) << unchanged << 2 << none;
     QTest::newRow("invalid index") << -1 << int(ChartPlotModel::Top) << unchanged << -1 << none;
 }
 
@@ -308,8 +298,8 @@ void tst_ChartPlotModel::alignedButtonPaintsIconAtLeftEdge()
     QVERIFY(!aligned.alignedIcon().isNull());
 
     const QSize icon = aligned.iconSize();
-    QCOMPARE(aligned.sizeHint(), QSize(plain.sizeHint().width() + icon.width(),
-                                       qMax(plain.sizeHint().height(), icon.height())));
+    QCOMPARE(aligned.sizeHint(),
+             QSize(plain.sizeHint().width() + icon.width(), qMax(plain.sizeHint().height(), icon.height())));
 
     plain.resize(120, 31);
     aligned.resize(120, 31);

@@ -11,11 +11,11 @@
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
 #include "host/icons/IconFontService.h"
-#include "tests/support/TestPaths.h"
 #include "plugin/DIContainer.h"
 #include "tests/support/ModalDriver.h"
-#include "widgets/QtAwesome.h"
 #include "tests/support/SceneImage.h"
+#include "tests/support/TestPaths.h"
+#include "widgets/QtAwesome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,8 +36,6 @@
 
 using Charts::Axis;
 using Charts::Plot;
-
-
 
 namespace {
 
@@ -169,8 +167,8 @@ QImage tst_ChartSettings::render() const
 int tst_ChartSettings::gridPixels() const
 {
     const QImage image = render();
-    const QRect inside = m_chart->viewport()->mapRectToScene(m_chart->viewport()->rect())
-                             .toAlignedRect().adjusted(3, 3, -3, -3);
+    const QRect inside =
+        m_chart->viewport()->mapRectToScene(m_chart->viewport()->rect()).toAlignedRect().adjusted(3, 3, -3, -3);
     int count = 0;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x)
@@ -251,9 +249,8 @@ void tst_ChartSettings::formIsSetUp()
     }
     QVERIFY(orange > 10);
 
-    const QStringList layerButtons{"pushButton_topLayer", "pushButton_upLayer",
-                                   "pushButton_downLayer", "pushButton_bottomLayer",
-                                   "pushButton_hideLayer", "pushButton_color"};
+    const QStringList layerButtons{"pushButton_topLayer",    "pushButton_upLayer",   "pushButton_downLayer",
+                                   "pushButton_bottomLayer", "pushButton_hideLayer", "pushButton_color"};
     const QStringList texts{"Top", "Up", "Down", "Bottom", "Hide", "Color"};
     for (int i = 0; i < layerButtons.size(); ++i) {
         auto* button = m_dialog->findChild<AlignedButton*>(layerButtons.at(i));

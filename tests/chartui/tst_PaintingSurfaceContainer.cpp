@@ -62,8 +62,7 @@ QPair<double, double> rangeOf(ChartXY* chart, Axis::Position position)
 
 bool sameRange(const QPair<double, double>& actual, const QPair<double, double>& expected)
 {
-    const bool same = qFuzzyCompare(actual.first, expected.first)
-                      && qFuzzyCompare(actual.second, expected.second);
+    const bool same = qFuzzyCompare(actual.first, expected.first) && qFuzzyCompare(actual.second, expected.second);
     if (!same)
         qWarning() << "range" << actual << "expected" << expected;
     return same;
@@ -120,9 +119,8 @@ struct ModalCloser
 bool busyDialogLeft()
 {
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(), [](QWidget* widget) {
-        return qobject_cast<QProgressDialog*>(widget) != nullptr;
-    });
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](QWidget* widget) { return qobject_cast<QProgressDialog*>(widget) != nullptr; });
 }
 
 QColor largeMapColour(int column, int row)
@@ -205,9 +203,8 @@ void tst_PaintingSurfaceContainer::init()
     for (int column = 0; column < Columns; ++column) {
         for (int row = 0; row < Rows; ++row) {
             if (QPoint(column, row) != UndefinedCell)
-                QVERIFY(m_map->setCell(column, row,
-                                       MapPoint{double(column), double(row),
-                                                double(column + row), cellColour(column, row)}));
+                QVERIFY(m_map->setCell(
+                    column, row, MapPoint{double(column), double(row), double(column + row), cellColour(column, row)}));
         }
     }
     // The grid's lines run through the cells; the colour checks want the cells alone.
@@ -269,8 +266,8 @@ void tst_PaintingSurfaceContainer::surfaceSettings()
 {
     Charts::PaintingSurface surface;
     QCOMPARE(surface.backgroundBrush().color(), QColor(255, 255, 255, 255));
-    QCOMPARE(surface.renderHints(), QPainter::Antialiasing | QPainter::TextAntialiasing
-                                        | QPainter::SmoothPixmapTransform);
+    QCOMPARE(surface.renderHints(),
+             QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     QCOMPARE(surface.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(surface.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
@@ -299,8 +296,8 @@ void tst_PaintingSurfaceContainer::widgetTreeAndActionsInOrder()
         QVERIFY(action->icon().isNull());
         QVERIFY(action->shortcut().isEmpty());
     }
-    QCOMPARE(texts, QStringList({"Autoscale", "Autoscale X", "Autoscale Y", "X+", "X-", "Y+",
-                                 "Y-", "Chart settings", "Save"}));
+    QCOMPARE(texts, QStringList(
+                        {"Autoscale", "Autoscale X", "Autoscale Y", "X+", "X-", "Y+", "Y-", "Chart settings", "Save"}));
     QCOMPARE(m_container->toolBarActions(), menuBar->actions());
 
     QCOMPARE(m_container->scene()->parent(), m_container);
@@ -389,11 +386,9 @@ void tst_PaintingSurfaceContainer::zoomActionsAboutPlottingAreaCentre()
     const QPair<double, double> expectedY = horizontal ? qMakePair(10.0, 30.0) : zoomedY;
     // The centre is a pixel position, so allow for the axis line not being centred on it to
     // within half a pixel.
-    QVERIFY2(std::abs(x.first - expectedX.first) < 0.2
-                 && std::abs(x.second - expectedX.second) < 0.2,
+    QVERIFY2(std::abs(x.first - expectedX.first) < 0.2 && std::abs(x.second - expectedX.second) < 0.2,
              qPrintable(QString("x %1..%2").arg(x.first).arg(x.second)));
-    QVERIFY2(std::abs(y.first - expectedY.first) < 0.05
-                 && std::abs(y.second - expectedY.second) < 0.05,
+    QVERIFY2(std::abs(y.first - expectedY.first) < 0.05 && std::abs(y.second - expectedY.second) < 0.05,
              qPrintable(QString("y %1..%2").arg(y.first).arg(y.second)));
     QCOMPARE(x.second - x.first, expectedX.second - expectedX.first);
 }
@@ -449,12 +444,10 @@ void tst_PaintingSurfaceContainer::fileFilter_data()
 {
     QTest::addColumn<QList<QByteArray>>("formats");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("bmp and png")
-        << QList<QByteArray>{"bmp", "png"}
-        << "(*.bmp);;(*.png);;Scalable Vector Graphics (*.svg);;Portable Document Format (*.pdf)";
-    QTest::newRow("no bitmap format")
-        << QList<QByteArray>{}
-        << "(*.);;Scalable Vector Graphics (*.svg);;Portable Document Format (*.pdf)";
+    QTest::newRow("bmp and png") << QList<QByteArray>{
+        "bmp", "png"} << "(*.bmp);;(*.png);;Scalable Vector Graphics (*.svg);;Portable Document Format (*.pdf)";
+    QTest::newRow("no bitmap format") << QList<QByteArray>{}
+                                      << "(*.);;Scalable Vector Graphics (*.svg);;Portable Document Format (*.pdf)";
 }
 
 void tst_PaintingSurfaceContainer::fileFilter()
@@ -473,8 +466,7 @@ void tst_PaintingSurfaceContainer::pngShowsCellColours()
     for (int column = 0; column < Columns; ++column) {
         for (int row = 0; row < Rows; ++row) {
             const QPoint at = cellPoint(column, row).toPoint();
-            const QColor expected =
-                QPoint(column, row) == UndefinedCell ? QColor(Qt::white) : cellColour(column, row);
+            const QColor expected = QPoint(column, row) == UndefinedCell ? QColor(Qt::white) : cellColour(column, row);
             QCOMPARE(image.pixelColor(at), expected);
         }
     }
@@ -501,8 +493,7 @@ void tst_PaintingSurfaceContainer::svgRendersLikeTheScreen()
     // the picture may not.
     int differing = 0;
     maxChannelDifference(png, svg, &differing);
-    QVERIFY2(differing < png.width() * png.height() / 50,
-             qPrintable(QString::number(differing) + " pixels differ"));
+    QVERIFY2(differing < png.width() * png.height() / 50, qPrintable(QString::number(differing) + " pixels differ"));
     for (int column = 0; column < Columns; ++column) {
         for (int row = 0; row < Rows; ++row) {
             if (QPoint(column, row) != UndefinedCell)
@@ -517,8 +508,7 @@ void tst_PaintingSurfaceContainer::pdfShowsContainerFillingThePage()
     QVERIFY2(m_container->exportTo(path("chart.pdf"), &message), qPrintable(message));
     // 50 dots per inch: an A4 landscape page of about 585 x 413 pixels.
     QProcess pdftoppm;
-    pdftoppm.start("pdftoppm", {"-png", "-r", "50", "-singlefile", path("chart.pdf"),
-                                path("page")});
+    pdftoppm.start("pdftoppm", {"-png", "-r", "50", "-singlefile", path("chart.pdf"), path("page")});
     QVERIFY(pdftoppm.waitForFinished(60000));
     QCOMPARE(pdftoppm.exitCode(), 0);
     const QImage page(path("page.png"));
@@ -528,15 +518,12 @@ void tst_PaintingSurfaceContainer::pdfShowsContainerFillingThePage()
     // The container fills the page as far as its aspect ratio allows, centred, and matches its
     // own picture, tool bar included.
     const QImage screen = m_container->grab().toImage();
-    const double scale = std::min(double(page.width()) / screen.width(),
-                                  double(page.height()) / screen.height());
+    const double scale = std::min(double(page.width()) / screen.width(), double(page.height()) / screen.height());
     const QSize size = (QSizeF(screen.size()) * scale).toSize();
     QVERIFY(size.width() > page.width() * 0.9);
-    const QImage shown = page.copy(QRect(QPoint((page.width() - size.width()) / 2,
-                                                (page.height() - size.height()) / 2),
-                                         size));
-    const QImage expected =
-        screen.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage shown = page.copy(
+        QRect(QPoint((page.width() - size.width()) / 2, (page.height() - size.height()) / 2), size));
+    const QImage expected = screen.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     int differing = 0;
     maxChannelDifference(shown, expected, &differing);
     QVERIFY2(differing < shown.width() * shown.height() / 20,
@@ -559,13 +546,12 @@ void tst_PaintingSurfaceContainer::fillLargeMap(int size)
     m_map->setGridSize(size, size);
     for (int column = 0; column < size; ++column) {
         for (int row = 0; row < size; ++row)
-            m_map->setCell(column, row,
-                           MapPoint{double(column), double(row), 0.0, largeMapColour(column, row)});
+            m_map->setCell(column, row, MapPoint{double(column), double(row), 0.0, largeMapColour(column, row)});
     }
 }
 
-tst_PaintingSurfaceContainer::Raster
-tst_PaintingSurfaceContainer::rasterise(const QString& fileName, const QRectF& region, double zoom)
+tst_PaintingSurfaceContainer::Raster tst_PaintingSurfaceContainer::rasterise(const QString& fileName,
+                                                                             const QRectF& region, double zoom)
 {
     Raster raster;
     if (fileName.endsWith(".svg")) {
@@ -576,20 +562,16 @@ tst_PaintingSurfaceContainer::rasterise(const QString& fileName, const QRectF& r
         QPainter painter(&raster.image);
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
-        raster.toPixel = [=](const QPointF& point) {
-            return ((point - region.topLeft()) * zoom).toPoint();
-        };
+        raster.toPixel = [=](const QPointF& point) { return ((point - region.topLeft()) * zoom).toPoint(); };
         return raster;
     }
     // The page holds the container scaled to fit and centred, in units of the screen's pixels.
     const int dpi = m_container->logicalDpiX();
-    const QSizeF page = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF())
-                            .fullRectPixels(dpi)
-                            .size();
+    const QSizeF page =
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()).fullRectPixels(dpi).size();
     const QSizeF own(m_container->size());
     const double scale = std::min(page.width() / own.width(), page.height() / own.height());
-    const QPointF offset((page.width() - own.width() * scale) / 2,
-                         (page.height() - own.height() * scale) / 2);
+    const QPointF offset((page.width() - own.width() * scale) / 2, (page.height() - own.height() * scale) / 2);
     const QPointF surfaceAt = m_container->surface()->geometry().topLeft();
     const double resolution = zoom * dpi / scale;
     const auto toPage = [=](const QPointF& point) {
@@ -598,11 +580,10 @@ tst_PaintingSurfaceContainer::rasterise(const QString& fileName, const QRectF& r
     const QPoint corner = toPage(region.topLeft()).toPoint();
     const QSize size = (region.size() * zoom).toSize();
     QProcess pdftoppm;
-    pdftoppm.start("pdftoppm", {"-png", "-singlefile", "-r", QString::number(resolution),
-                                "-x", QString::number(corner.x()), "-y",
-                                QString::number(corner.y()), "-W", QString::number(size.width()),
-                                "-H", QString::number(size.height()), fileName,
-                                path("raster")});
+    pdftoppm.start("pdftoppm",
+                   {"-png", "-singlefile", "-r", QString::number(resolution), "-x", QString::number(corner.x()), "-y",
+                    QString::number(corner.y()), "-W", QString::number(size.width()), "-H",
+                    QString::number(size.height()), fileName, path("raster")});
     if (!pdftoppm.waitForFinished(120000) || pdftoppm.exitCode() != 0)
         return raster;
     raster.image = QImage(path("raster.png"));
@@ -618,12 +599,9 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp_data()
     QTest::addColumn<bool>("embedsBitmap");
     const double all = std::nan("");
     for (const QString suffix : {"svg", "pdf"}) {
-        QTest::addRow("%s, few cells drawn as rectangles", qPrintable(suffix))
-            << suffix << 0 << all << false;
-        QTest::addRow("%s, too many cells for rectangles", qPrintable(suffix))
-            << suffix << 700 << all << true;
-        QTest::addRow("%s, cells cut by the plotting area", qPrintable(suffix))
-            << suffix << 700 << 50.3 << true;
+        QTest::addRow("%s, few cells drawn as rectangles", qPrintable(suffix)) << suffix << 0 << all << false;
+        QTest::addRow("%s, too many cells for rectangles", qPrintable(suffix)) << suffix << 700 << all << true;
+        QTest::addRow("%s, cells cut by the plotting area", qPrintable(suffix)) << suffix << 700 << 50.3 << true;
     }
 }
 
@@ -668,13 +646,10 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
     // quarter of a cell on either side.
     const int column = mapSize == 0 ? 1 : mapSize / 2;
     const int row = column == 1 ? 0 : column;
-    const QRectF region =
-        QRectF(cellPoint(column - 0.5, row + 1.5), cellPoint(column + 1.5, row - 0.5)).normalized();
+    const QRectF region = QRectF(cellPoint(column - 0.5, row + 1.5), cellPoint(column + 1.5, row - 0.5)).normalized();
     const Raster raster = rasterise(fileName, region, zoom);
     QVERIFY(!raster.image.isNull());
-    const auto colourAt = [&](double x, double y) {
-        return raster.image.pixelColor(raster.toPixel(cellPoint(x, y)));
-    };
+    const auto colourAt = [&](double x, double y) { return raster.image.pixelColor(raster.toPixel(cellPoint(x, y))); };
     const double off = embedsBitmap ? 0.35 : 0.1; // from the edge, in cells
     QCOMPARE(colourAt(column + 0.5 - off, row), colourOf(column, row));
     QCOMPARE(colourAt(column + 0.5 + off, row), colourOf(column + 1, row));
@@ -685,16 +660,13 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
         // The cell cut by the plotting area's lower left corner shows its visible sliver and
         // stops at the corner: the file's viewers may know nothing of clipping.
         const int cut = int(std::round(visibleFrom));
-        const QPointF corner =
-            chart->viewport()->mapToScene(chart->viewport()->rect().bottomLeft());
+        const QPointF corner = chart->viewport()->mapToScene(chart->viewport()->rect().bottomLeft());
         const QRectF around(corner - QPointF(6, 6), QSizeF(12, 12));
         const Raster cornerRaster = rasterise(fileName, around, zoom);
         QVERIFY(!cornerRaster.image.isNull());
         const double inside = (cut + 0.5 + visibleFrom) / 2;
-        QCOMPARE(cornerRaster.image.pixelColor(cornerRaster.toPixel(cellPoint(inside, inside))),
-                 colourOf(cut, cut));
-        QCOMPARE(cornerRaster.image.pixelColor(cornerRaster.toPixel(corner + QPointF(-3, 3))),
-                 QColor(Qt::white));
+        QCOMPARE(cornerRaster.image.pixelColor(cornerRaster.toPixel(cellPoint(inside, inside))), colourOf(cut, cut));
+        QCOMPARE(cornerRaster.image.pixelColor(cornerRaster.toPixel(corner + QPointF(-3, 3))), QColor(Qt::white));
     }
 }
 
@@ -735,8 +707,7 @@ void tst_PaintingSurfaceContainer::exportOfContainerNeverShown()
     const AxisMapping x(*chart->existingAxis(Axis::BOTTOM)->axis());
     const AxisMapping y(*chart->existingAxis(Axis::LEFT)->axis());
     for (int column = 0; column < 2; ++column) {
-        const QPoint at =
-            chart->viewport()->mapToScene(QPointF(x.toPixel(column), y.toPixel(0))).toPoint();
+        const QPoint at = chart->viewport()->mapToScene(QPointF(x.toPixel(column), y.toPixel(0))).toPoint();
         QCOMPARE(image.pixelColor(at), cellColour(column, 0));
     }
 }
@@ -767,8 +738,7 @@ void tst_PaintingSurfaceContainer::unwritableNameFailsAndLeavesNoFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("nameIsFolder");
     for (const QString suffix : {"png", "svg", "pdf"}) {
-        QTest::addRow("%s in a missing folder", qPrintable(suffix))
-            << "missing/chart." + suffix << false;
+        QTest::addRow("%s in a missing folder", qPrintable(suffix)) << "missing/chart." + suffix << false;
         QTest::addRow("%s named like a folder", qPrintable(suffix)) << "chart." + suffix << true;
     }
 }
@@ -806,8 +776,7 @@ void tst_PaintingSurfaceContainer::saveWithoutSuffixShowsExactMessage()
 
     QCOMPARE(filter, PaintingSurfaceContainer::imageFileFilter());
     QCOMPARE(closer.title, QString("Error"));
-    QCOMPARE(closer.text, "Error while saving bitmap image into " + fileName
-                              + ". Didn't you forget file extension?");
+    QCOMPARE(closer.text, "Error while saving bitmap image into " + fileName + ". Didn't you forget file extension?");
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
     QVERIFY(!busyDialogLeft());
 }

@@ -293,11 +293,13 @@ private slots:
         QSemaphore inside;
         QSemaphore release;
         std::atomic<bool> done{false};
-        auto* runnable = new Runnable([&] {
-            inside.release();
-            release.acquire();
-            done = true;
-        }, false);
+        auto* runnable = new Runnable(
+            [&] {
+                inside.release();
+                release.acquire();
+                done = true;
+            },
+            false);
         std::thread worker([&] { runnable->run(); });
         inside.acquire();
         std::atomic<bool> doneAtDelete{false};

@@ -146,8 +146,7 @@ private slots:
             configure(datasets.at(oldData));
             startOnPool(first, firstDone);
             inRun.acquire();
-            const auto until = std::chrono::steady_clock::now()
-                               + std::chrono::microseconds(pauseMicroseconds(random));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(pauseMicroseconds(random));
             while (std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             m_map->stopAndWait();

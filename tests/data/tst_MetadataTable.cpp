@@ -105,9 +105,11 @@ private slots:
     {
         MetadataTable table;
         std::atomic<int> inserted{0};
-        connect(&table, &QAbstractItemModel::columnsAboutToBeInserted, &table,
-                [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, Qt::DirectConnection);
-        connect(&table, &QAbstractItemModel::columnsInserted, &table, [&] { ++inserted; }, Qt::DirectConnection);
+        connect(
+            &table, &QAbstractItemModel::columnsAboutToBeInserted, &table,
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, Qt::DirectConnection);
+        connect(
+            &table, &QAbstractItemModel::columnsInserted, &table, [&] { ++inserted; }, Qt::DirectConnection);
         const int threads = 4;
         const int rounds = 200;
         std::atomic<int> round{-1};

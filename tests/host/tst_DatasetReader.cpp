@@ -63,8 +63,7 @@ private slots:
         const Matrix m = DatasetReader::read(TestPaths::sourceFile("examples/map.csv"));
         QCOMPARE(m.rows(), quint64(1200));
         QCOMPARE(m.columns(), quint64(8));
-        QCOMPARE(m.metadata().columnNames(),
-                 (QVector<QString>{"x", "y", "intensity", "temperature", "class"}));
+        QCOMPARE(m.metadata().columnNames(), (QVector<QString>{"x", "y", "intensity", "temperature", "class"}));
         QCOMPARE(m.metadata().value(41, "x").userType(), int(QMetaType::LongLong));
         QCOMPARE(m.metadata().value(41, "x").toLongLong(), 1LL);
         QCOMPARE(m.metadata().value(41, "y").toLongLong(), 1LL);
@@ -82,10 +81,12 @@ private slots:
         QTest::newRow("comma") << QByteArray("id,name,100.5,200\n1,\"a, b\",0.5,1e3\n2,c,-1,2.25\n");
         QTest::newRow("semicolon") << QByteArray("id;name;100.5;200\n1;a, b;0.5;1e3\n2;c;-1;2.25\n");
         QTest::newRow("tab, no final newline") << QByteArray("id\tname\t100.5\t200\n1\ta, b\t0.5\t1e3\n2\tc\t-1\t2.25");
-        QTest::newRow("CRLF and BOM") << QByteArray("\xEF\xBB\xBFid,name,100.5,200\r\n1,\"a, b\",0.5,1e3\r\n2,c,-1,2.25\r\n");
+        QTest::newRow("CRLF and BOM") << QByteArray(
+            "\xEF\xBB\xBFid,name,100.5,200\r\n1,\"a, b\",0.5,1e3\r\n2,c,-1,2.25\r\n");
         QTest::newRow("lone CR") << QByteArray("id,name,100.5,200\r1,\"a, b\",0.5,1e3\r2,c,-1,2.25\r");
         QTest::newRow("semicolon, decimal commas") << QByteArray("id;name;100,5;200\n1;a, b;0,5;1e3\n2;c;-1;2,25\n");
-        QTest::newRow("blanks around numbers") << QByteArray("id, name ,\t100.5 , 200\t\n1 ,\"a, b\", 0.5\t,1e3\n 2,c,-1 ,2.25\n");
+        QTest::newRow("blanks around numbers")
+            << QByteArray("id, name ,\t100.5 , 200\t\n1 ,\"a, b\", 0.5\t,1e3\n 2,c,-1 ,2.25\n");
     }
 
     void formats()
@@ -132,14 +133,18 @@ private slots:
         QTest::newRow("decimal comma, semicolons") << QByteArray("v;w\n-1,5;x\n") << QVariant(-1.5);
         QTest::newRow("decimal comma and exponent") << QByteArray("v;w\n2,5e3;x\n") << QVariant(2500.0);
         QTest::newRow("two commas stay text") << QByteArray("v;w\n1,5,2;x\n") << QVariant(QStringLiteral("1,5,2"));
-        QTest::newRow("comma and point stay text") << QByteArray("v;w\n1.000,5;x\n") << QVariant(QStringLiteral("1.000,5"));
-        QTest::newRow("comma file keeps quoted comma") << QByteArray("v,w\n\"1,5\",x\n") << QVariant(QStringLiteral("1,5"));
-        QTest::newRow("integer beyond 64 bits") << QByteArray("v\n123456789012345678901\n") << QVariant(1.2345678901234568e20);
+        QTest::newRow("comma and point stay text")
+            << QByteArray("v;w\n1.000,5;x\n") << QVariant(QStringLiteral("1.000,5"));
+        QTest::newRow("comma file keeps quoted comma")
+            << QByteArray("v,w\n\"1,5\",x\n") << QVariant(QStringLiteral("1,5"));
+        QTest::newRow("integer beyond 64 bits")
+            << QByteArray("v\n123456789012345678901\n") << QVariant(1.2345678901234568e20);
         QTest::newRow("underflow reads zero") << QByteArray("v\n1e-400\n") << QVariant(0.0);
         QTest::newRow("infinity written") << QByteArray("v\n-inf\n") << QVariant(-qInf());
         QTest::newRow("plus minus is text") << QByteArray("v\n+-5\n") << QVariant(QStringLiteral("+-5"));
         QTest::newRow("quoted blanks kept") << QByteArray("v\n\" a \"\n") << QVariant(QStringLiteral(" a "));
-        QTest::newRow("doubled quotes") << QByteArray("v\n\"say \"\"x\"\"\"\n") << QVariant(QStringLiteral("say \"x\""));
+        QTest::newRow("doubled quotes") << QByteArray("v\n\"say \"\"x\"\"\"\n")
+                                        << QVariant(QStringLiteral("say \"x\""));
     }
 
     void cells()
@@ -158,22 +163,23 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QVector<QString>>("metadata");
         QTest::addColumn<QVector<float>>("leading");
-        QTest::newRow("nan and inf are names") << QByteArray("a,nan,inf,-Infinity,100\n1,2,3,4,5\n")
-                                               << QVector<QString>{"a", "nan", "inf", "-Infinity"} << QVector<float>{100};
+        QTest::newRow("nan and inf are names")
+            << QByteArray("a,nan,inf,-Infinity,100\n1,2,3,4,5\n") << QVector<QString>{"a", "nan", "inf", "-Infinity"}
+            << QVector<float>{100};
         QTest::newRow("blanks around a wavenumber") << QByteArray("a,\t100 , 200\t,\" 300 \"\n1,2,3,4\n")
                                                     << QVector<QString>{"a"} << QVector<float>{100, 200, 300};
-        QTest::newRow("decimal comma wavenumber") << QByteArray("a;1001,5;1002\n1;2;3\n")
-                                                  << QVector<QString>{"a"} << QVector<float>{1001.5f, 1002};
-        QTest::newRow("comma and tab tie, rows use tabs") << QByteArray("x,y\tz\n1\t2\n3\t4\n")
-                                                          << QVector<QString>{"x,y", "z"} << QVector<float>{};
-        QTest::newRow("comma and tab tie, rows use commas") << QByteArray("x,y\tz\n1,2\n3,4\n")
-                                                            << QVector<QString>{"x", "y\tz"} << QVector<float>{};
-        QTest::newRow("comma and semicolon tie, decimal commas") << QByteArray("a;1001,5\nx;1,5\n")
-                                                                 << QVector<QString>{"a"} << QVector<float>{1001.5f};
-        QTest::newRow("semicolons inside quotes") << QByteArray("a,b\n\"1;2;3\",4\n")
-                                                  << QVector<QString>{"a", "b"} << QVector<float>{};
-        QTest::newRow("out of range header is a name") << QByteArray("a,1e400\n1,2\n")
-                                                       << QVector<QString>{"a", "1e400"} << QVector<float>{};
+        QTest::newRow("decimal comma wavenumber")
+            << QByteArray("a;1001,5;1002\n1;2;3\n") << QVector<QString>{"a"} << QVector<float>{1001.5f, 1002};
+        QTest::newRow("comma and tab tie, rows use tabs")
+            << QByteArray("x,y\tz\n1\t2\n3\t4\n") << QVector<QString>{"x,y", "z"} << QVector<float>{};
+        QTest::newRow("comma and tab tie, rows use commas")
+            << QByteArray("x,y\tz\n1,2\n3,4\n") << QVector<QString>{"x", "y\tz"} << QVector<float>{};
+        QTest::newRow("comma and semicolon tie, decimal commas")
+            << QByteArray("a;1001,5\nx;1,5\n") << QVector<QString>{"a"} << QVector<float>{1001.5f};
+        QTest::newRow("semicolons inside quotes")
+            << QByteArray("a,b\n\"1;2;3\",4\n") << QVector<QString>{"a", "b"} << QVector<float>{};
+        QTest::newRow("out of range header is a name")
+            << QByteArray("a,1e400\n1,2\n") << QVector<QString>{"a", "1e400"} << QVector<float>{};
     }
 
     void header()
@@ -202,9 +208,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty file") << QByteArray() << "no header row";
-        QTest::newRow("ragged row") << QByteArray("a,b,100\n1,2,3\n1,2\n") << "line 3: expected 3 fields as in the header, found 2";
-        QTest::newRow("bad spectral value") << QByteArray("a,100\n1,2\n1,abc\n") << "line 3: spectral value 'abc' in column '100' is not a number";
-        QTest::newRow("empty spectral value") << QByteArray("a,100\n1,\n") << "line 2: spectral value '' in column '100'";
+        QTest::newRow("ragged row") << QByteArray("a,b,100\n1,2,3\n1,2\n")
+                                    << "line 3: expected 3 fields as in the header, found 2";
+        QTest::newRow("bad spectral value")
+            << QByteArray("a,100\n1,2\n1,abc\n") << "line 3: spectral value 'abc' in column '100' is not a number";
+        QTest::newRow("empty spectral value")
+            << QByteArray("a,100\n1,\n") << "line 2: spectral value '' in column '100'";
         QTest::newRow("not UTF-8") << QByteArray("a,b\n1,2\n3,\xff\xfe\n") << "line 3: the text is not valid UTF-8";
         QTest::newRow("duplicate header") << QByteArray("a,a\n1,2\n") << "line 1: the header names column 'a' twice";
         QTest::newRow("unterminated quote") << QByteArray("a,b\n1,\"2\n") << "malformed CSV";
@@ -217,21 +226,28 @@ private slots:
         for (int i = 2; i <= 1000; ++i)
             unbalanced += i == 11 ? "1,\"2\n" : "1,2\n";
         QTest::newRow("unbalanced quote") << unbalanced << "line 11: malformed CSV";
-        QTest::newRow("metadata out of range") << QByteArray("a,b\n1,2\n1e400,3\n") << "line 3: the number '1e400' in column 'a' is out of range";
-        QTest::newRow("negative out of range") << QByteArray("a;b\n-1,5e999;3\n") << "line 2: the number '-1,5e999' in column 'a' is out of range";
-        QTest::newRow("spectral out of range") << QByteArray("a,100\n1,1e400\n") << "line 2: the number '1e400' in column '100' is out of range";
-        QTest::newRow("spectral beyond float") << QByteArray("a,100\n1,2\n1,-1e39\n") << "line 3: the number '-1e39' in column '100' is out of range";
+        QTest::newRow("metadata out of range")
+            << QByteArray("a,b\n1,2\n1e400,3\n") << "line 3: the number '1e400' in column 'a' is out of range";
+        QTest::newRow("negative out of range")
+            << QByteArray("a;b\n-1,5e999;3\n") << "line 2: the number '-1,5e999' in column 'a' is out of range";
+        QTest::newRow("spectral out of range")
+            << QByteArray("a,100\n1,1e400\n") << "line 2: the number '1e400' in column '100' is out of range";
+        QTest::newRow("spectral beyond float")
+            << QByteArray("a,100\n1,2\n1,-1e39\n") << "line 3: the number '-1e39' in column '100' is out of range";
         QTest::newRow("spectral not UTF-8") << QByteArray("a,100\n1,\xff\n") << "line 2: the text is not valid UTF-8";
         QTest::newRow("header not UTF-8") << QByteArray("a,\xc3\n1,2\n") << "line 1: the text is not valid UTF-8";
-        QTest::newRow("blank lines before the error") << QByteArray("\n\na,b\n\n1,2\n\n1\n") << "line 7: expected 2 fields";
+        QTest::newRow("blank lines before the error")
+            << QByteArray("\n\na,b\n\n1,2\n\n1\n") << "line 7: expected 2 fields";
         // Parsed in several stretches: the line of the first fault counts every stretch before it.
         QByteArray late = bigFile(60000);
         late.insert(late.indexOf("\n50000,") + 1, "x\n");
         late.insert(late.indexOf("\n55000,") + 1, "y\n");
-        QTest::newRow("fault deep in a large file") << late << QStringLiteral("line %1: expected 6 fields as in the header, found 1").arg(bigFileLine(50000));
+        QTest::newRow("fault deep in a large file")
+            << late << QStringLiteral("line %1: expected 6 fields as in the header, found 1").arg(bigFileLine(50000));
         QByteArray quote = bigFile(60000);
         quote.insert(quote.indexOf("\n40001,") + 1, "\"");
-        QTest::newRow("open quote deep in a large file") << quote << QStringLiteral("line %1: malformed CSV").arg(bigFileLine(40001));
+        QTest::newRow("open quote deep in a large file")
+            << quote << QStringLiteral("line %1: malformed CSV").arg(bigFileLine(40001));
     }
 
     void errors()
@@ -248,10 +264,7 @@ private slots:
         }
     }
 
-    void missingFile()
-    {
-        QVERIFY_EXCEPTION_THROWN(DatasetReader::read(m_dir.filePath("absent.csv")), CommonException);
-    }
+    void missingFile() { QVERIFY_EXCEPTION_THROWN(DatasetReader::read(m_dir.filePath("absent.csv")), CommonException); }
 
     // Stretches split at record ends, never inside quoted line ends, and come back in order.
     void largeFileInParallel()
@@ -347,10 +360,12 @@ private slots:
     {
         const QString name = write(bigFile(40000));
         int calls = 0;
-        QVERIFY_EXCEPTION_THROWN(DatasetReader::read(name, [&](double) {
-            if (++calls == 2)
-                throw std::runtime_error("stop");
-        }), std::runtime_error);
+        QVERIFY_EXCEPTION_THROWN(DatasetReader::read(name,
+                                                     [&](double) {
+                                                         if (++calls == 2)
+                                                             throw std::runtime_error("stop");
+                                                     }),
+                                 std::runtime_error);
     }
 };
 

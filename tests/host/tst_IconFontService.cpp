@@ -12,8 +12,6 @@
 
 #include <stdexcept>
 
-
-
 namespace {
 
 const QColor Red(255, 0, 0);
@@ -91,14 +89,11 @@ void tst_IconFontService::glyphColourFollowsModeAndState_data()
     const QVariantMap redBlue{{"color", Red}, {"color-off", Blue}};
     QTest::newRow("normal on: color") << redBlue << int(QIcon::Normal) << int(QIcon::On) << Red;
     QTest::newRow("normal off: color-off") << redBlue << int(QIcon::Normal) << int(QIcon::Off) << Blue;
-    QTest::newRow("active borrows the normal colours")
-        << redBlue << int(QIcon::Active) << int(QIcon::Off) << Blue;
+    QTest::newRow("active borrows the normal colours") << redBlue << int(QIcon::Active) << int(QIcon::Off) << Blue;
     QTest::newRow("off falls back to color when color-off is invalid")
-        << QVariantMap{{"color", Red}, {"color-off", QColor()}} << int(QIcon::Normal)
-        << int(QIcon::Off) << Red;
+        << QVariantMap{{"color", Red}, {"color-off", QColor()}} << int(QIcon::Normal) << int(QIcon::Off) << Red;
     QTest::newRow("disabled has its own colour")
-        << QVariantMap{{"color", Red}, {"color-disabled", Blue}} << int(QIcon::Disabled)
-        << int(QIcon::On) << Blue;
+        << QVariantMap{{"color", Red}, {"color-disabled", Blue}} << int(QIcon::Disabled) << int(QIcon::On) << Blue;
 }
 
 void tst_IconFontService::glyphColourFollowsModeAndState()
@@ -112,8 +107,8 @@ void tst_IconFontService::glyphColourFollowsModeAndState()
     // Given options override the service's defaults for exactly these keys.
     if (!options.contains("color-off"))
         options.insert("color-off", QColor());
-    const QPixmap pixmap = service.awesome()->icon(0xF06E, options)
-                               .pixmap(QSize(16, 16), QIcon::Mode(mode), QIcon::State(state));
+    const QPixmap pixmap =
+        service.awesome()->icon(0xF06E, options).pixmap(QSize(16, 16), QIcon::Mode(mode), QIcon::State(state));
     QCOMPARE(pixmap.size(), QSize(16, 16));
     const Coverage seen = coverage(pixmap, expected);
     QVERIFY2(seen.transparent > 16 * 16 / 4, "the background stays transparent");

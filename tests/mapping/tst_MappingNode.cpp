@@ -243,12 +243,17 @@ private slots:
             double x, y;
             QColor color;
         };
-        const Expected cells[] = {{0, 0, QColor(255, 0, 0)},   {1, 0, QColor(0, 0, 255)}, {2, 0, QColor(5, 217, 5)},
-                                  {0, 1, QColor(0, 0, 255)},   {1, 1, QColor(255, 0, 0)}};
+        const Expected cells[] = {{0, 0, QColor(255, 0, 0)},
+                                  {1, 0, QColor(0, 0, 255)},
+                                  {2, 0, QColor(5, 217, 5)},
+                                  {0, 1, QColor(0, 0, 255)},
+                                  {1, 1, QColor(255, 0, 0)}};
         for (const Expected& cell : cells) {
             const QPoint at = windowPixel(cell.x, cell.y);
-            QVERIFY2(mostlyColored(image, at, cell.color),
-                     qPrintable(QStringLiteral("cell (%1, %2) at pixel (%3, %4)").arg(cell.x).arg(cell.y).arg(at.x()).arg(at.y())));
+            QVERIFY2(
+                mostlyColored(image, at, cell.color),
+                qPrintable(
+                    QStringLiteral("cell (%1, %2) at pixel (%3, %4)").arg(cell.x).arg(cell.y).arg(at.x()).arg(at.y())));
         }
         const QPoint empty = windowPixel(2, 1);
         for (const Expected& cell : cells)
@@ -402,7 +407,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("described"); // the record's value afterwards
-        QTest::addColumn<bool>("emitsChange");   // false when the previous value was null
+        QTest::addColumn<bool>("emitsChange");  // false when the previous value was null
 
         QTest::newRow("smooth true") << "smooth" << QVariant("true") << "true" << true;
         QTest::newRow("smooth false") << "smooth" << QVariant("false") << "false" << true;

@@ -22,7 +22,7 @@ signals:
 
 public slots:
     void input(Matrix) {}
-    void inputSecond(const Matrix &) {}
+    void inputSecond(const Matrix&) {}
     void inputModel(MathModel2D) {}
 };
 

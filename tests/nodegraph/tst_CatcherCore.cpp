@@ -79,8 +79,9 @@ void tst_CatcherCore::valueFromPoolThreadArrivesQueued()
     MatrixPrivateCatcher* privateCatcher = sink.matrixCatcher().privateCatcher(&edge);
     QVERIFY(privateCatcher);
     QThread* deliveredOn = nullptr;
-    connect(privateCatcher, &MatrixPrivateCatcher::triggered, this,
-            [&] { deliveredOn = QThread::currentThread(); }, Qt::DirectConnection);
+    connect(
+        privateCatcher, &MatrixPrivateCatcher::triggered, this, [&] { deliveredOn = QThread::currentThread(); },
+        Qt::DirectConnection);
     QSignalSpy triggered(privateCatcher, &MatrixPrivateCatcher::triggered);
 
     const Matrix dataset = Matrix::create(4, 1);

@@ -118,8 +118,8 @@ void tst_CommonNode::throttle_data()
         << QVector<qint64>{60, 1} << QVector<double>{0.3, 0.31} << QVector<double>{0.3} << true;
     QTest::newRow("exactly 50 ms later still dropped")
         << QVector<qint64>{60, 50} << QVector<double>{0.3, 0.31} << QVector<double>{0.3} << true;
-    QTest::newRow("51 ms later passes")
-        << QVector<qint64>{60, 51} << QVector<double>{0.3, 0.31} << QVector<double>{0.3, 0.31} << true;
+    QTest::newRow("51 ms later passes") << QVector<qint64>{60, 51} << QVector<double>{0.3, 0.31}
+                                        << QVector<double>{0.3, 0.31} << true;
     QTest::newRow("dropped, then 1.0 ends the computation")
         << QVector<qint64>{60, 1, 1} << QVector<double>{0.3, 0.31, 1.0} << QVector<double>{0.3, 1.0} << false;
     QTest::newRow("0.0 passes 1 ms after an accepted report")
@@ -191,14 +191,12 @@ void tst_CommonNode::fillComboBox_data()
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("chosen column kept")
-        << true << QStringList{"C"} << "B" << false << QStringList{"A", "B", "C"} << "B";
-    QTest::newRow("chosen extra kept")
-        << true << QStringList{"C"} << "C" << false << QStringList{"A", "B", "C"} << "C";
+    QTest::newRow("chosen column kept") << true << QStringList{"C"} << "B" << false << QStringList{"A", "B", "C"}
+                                        << "B";
+    QTest::newRow("chosen extra kept") << true << QStringList{"C"} << "C" << false << QStringList{"A", "B", "C"} << "C";
     QTest::newRow("vanished choice falls to the first item")
         << true << QStringList{} << "Z" << false << QStringList{"A", "B"} << "A";
-    QTest::newRow("blocked box ends unblocked")
-        << true << QStringList{} << "B" << true << QStringList{"A", "B"} << "B";
+    QTest::newRow("blocked box ends unblocked") << true << QStringList{} << "B" << true << QStringList{"A", "B"} << "B";
     QTest::newRow("no dataset lists the extras")
         << false << QStringList{"C", "D"} << "D" << false << QStringList{"C", "D"} << "D";
 }

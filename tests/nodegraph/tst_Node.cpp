@@ -51,11 +51,10 @@ private slots:
 void tst_Node::portsByReflection()
 {
     PortNode node;
-    QCOMPARE(node.inputs(), (QVector<QString>{QStringLiteral("1input(Matrix)"),
-                                              QStringLiteral("1inputSecond(Matrix)"),
+    QCOMPARE(node.inputs(), (QVector<QString>{QStringLiteral("1input(Matrix)"), QStringLiteral("1inputSecond(Matrix)"),
                                               QStringLiteral("1inputModel(MathModel2D)")}));
-    QCOMPARE(node.outputs(), (QVector<QString>{QStringLiteral("2output(Matrix)"),
-                                               QStringLiteral("2outputModel(MathModel2D)")}));
+    QCOMPARE(node.outputs(),
+             (QVector<QString>{QStringLiteral("2output(Matrix)"), QStringLiteral("2outputModel(MathModel2D)")}));
     QCOMPARE(node.metaObject()->superClass()->superClass()->className(), "nodeweft::Node");
 }
 

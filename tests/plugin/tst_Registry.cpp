@@ -1,9 +1,9 @@
 // The node type registry, the registering factory and the toolkit's own operations.
 
+#include "nodegraph/CommonNode.h"
 #include "plugin/AbstractMetaNode.h"
 #include "plugin/AbstractNodeFactory.h"
 #include "plugin/RegisterNode.h"
-#include "nodegraph/CommonNode.h"
 #include "plugin/ZuvuzerAvaduzo.h"
 
 #include <QObject>
@@ -37,7 +37,10 @@ int SampleNode::made = 0;
 class LogCapture
 {
 public:
-    LogCapture() : m_old(std::clog.rdbuf(m_buffer.rdbuf())) {}
+    LogCapture()
+        : m_old(std::clog.rdbuf(m_buffer.rdbuf()))
+    {
+    }
     ~LogCapture() { std::clog.rdbuf(m_old); }
     std::string text() const { return m_buffer.str(); }
 
@@ -89,7 +92,7 @@ private slots:
         ZuvuzerAvaduzo toolkit;
         LogCapture log;
         auto* factory = new nodeweft::registerNode<SampleNode>("Sample", "Visualizers", "Sample plot",
-                                                                "A node for tests.", &toolkit);
+                                                               "A node for tests.", &toolkit);
         new nodeweft::registerNode<SampleNode>("Sample", "Other", "Other", "Other", nullptr);
         // The line is written for every registration, also for a name already present.
         QCOMPARE(log.text(), std::string("Registering type 'Sample'\nRegistering type 'Sample'\n"));

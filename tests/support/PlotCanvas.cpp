@@ -5,7 +5,8 @@
 #include <QPainter>
 
 PlotCanvas::PlotCanvas(int width, int height)
-    : width(width), height(height)
+    : width(width)
+    , height(height)
 {
     x.setGeometry(QRectF(0, height, width, 30));
     y.setGeometry(QRectF(-60, 0, 60, height));

@@ -3,9 +3,9 @@
 
 #include "charts/PlotMap.h"
 #include "data/Map2DInteger.h"
+#include "tests/support/MessageCatcher.h"
 #include "tests/support/TestDatasets.h"
 #include "widgets/DialogSequenceGenerator.h"
-#include "tests/support/MessageCatcher.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -23,7 +23,6 @@
 #include <limits>
 
 namespace {
-
 
 QString countText(qint64 count)
 {
@@ -159,8 +158,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("zero step") << 0.0 << 0.0 << 10.0 << "No values: the step is zero.";
         QTest::newRow("zero step, start equals end") << 3.0 << 0.0 << 3.0 << "No values: the step is zero.";
-        QTest::newRow("step away from the end") << 0.0 << -1.0 << 10.0
-                                                << "No values: the step points away from the end.";
+        QTest::newRow("step away from the end")
+            << 0.0 << -1.0 << 10.0 << "No values: the step points away from the end.";
     }
 
     void stepsThatMakeNoValues()

@@ -13,8 +13,7 @@
 
 namespace {
 
-const QStringList TextKeys{"text", "text-off", "text-selected", "text-selected-off", "text-active",
-                           "text-active-off"};
+const QStringList TextKeys{"text", "text-off", "text-selected", "text-selected-off", "text-active", "text-active-off"};
 
 // Remembers what each paint request carried and fills the rectangle, so the pixmap shows
 // where it was asked to draw.
@@ -30,8 +29,8 @@ public:
         QVariantMap options;
     };
 
-    void paint(QtAwesome* awesome, QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state, const QVariantMap& options) override
+    void paint(QtAwesome* awesome, QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state,
+               const QVariantMap& options) override
     {
         calls.append(Call{awesome, rect, mode, state, options});
         painter->fillRect(rect.adjusted(4, 4, -4, -4), Qt::red);
@@ -95,8 +94,7 @@ void tst_QtAwesome::givenOptionsOverrideDefaults_data()
         << QVariantMap() << QVariantMap{{"color", QColor(Qt::black)}, {"scale-factor", 0.5}};
     QTest::newRow("a given option wins, absent ones keep their defaults")
         << QVariantMap{{"color", QColor(Qt::blue)}, {"color-off", QColor(Qt::green)}}
-        << QVariantMap{{"color", QColor(Qt::blue)}, {"color-off", QColor(Qt::green)},
-                       {"scale-factor", 0.5}};
+        << QVariantMap{{"color", QColor(Qt::blue)}, {"color-off", QColor(Qt::green)}, {"scale-factor", 0.5}};
     QTest::newRow("given text keys are replaced by the glyph")
         << QVariantMap{{"text", "x"}, {"text-selected", "y"}}
         << QVariantMap{{"color", QColor(Qt::black)}, {"scale-factor", 0.5}};
@@ -223,8 +221,7 @@ void tst_QtAwesome::namesLookUp()
     QCOMPARE(icon.isNull(), character < 0);
     if (character >= 0) {
         icon.pixmap(QSize(4, 4));
-        QCOMPARE(m_painter->calls.first().options.value("text").toString(),
-                 QString(QChar(character)));
+        QCOMPARE(m_painter->calls.first().options.value("text").toString(), QString(QChar(character)));
     }
 }
 

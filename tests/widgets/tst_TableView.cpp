@@ -1,8 +1,8 @@
 // The table view's clipboard: the three formats written by copy, the paste of tab-separated text
 // with its row growth, fills and refusals, and the copy and paste keys.
 
-#include "widgets/TableView.h"
 #include "tests/support/MessageCatcher.h"
+#include "widgets/TableView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +17,6 @@
 #include <QTimer>
 
 namespace {
-
 
 // A standard model that can be made fixed in size or read-only.
 class TestModel : public QStandardItemModel
@@ -106,14 +105,16 @@ private slots:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("data");
         QTest::newRow("single cell: no header") << QVector<QRect>{QRect(1, 1, 1, 1)} << "v11\n"
-                                               << htmlStart + "v11</td></tr>" << "v11\n";
+                                                << htmlStart + "v11</td></tr>"
+                                                << "v11\n";
         QTest::newRow("block: header row in text and HTML only")
             << QVector<QRect>{QRect(1, 0, 2, 2)} << "B\tC\nv01\tv02\nv11\tv12\n"
             << htmlStart + "B</td><td>C</td></tr><tr><td>v01</td><td>v02</td></tr><tr><td>v11</td><td>v12</td></tr>"
             << "v01\tv02\nv11\tv12\n";
         QTest::newRow("one row") << QVector<QRect>{QRect(0, 2, 3, 1)} << "A\tB\tC\nv20\tv21\tv22\n"
-                                 << htmlStart + "A</td><td>B</td><td>C</td></tr>"
-                                                "<tr><td>v20</td><td>v21</td><td>v22</td></tr>"
+                                 << htmlStart
+                                        + "A</td><td>B</td><td>C</td></tr>"
+                                          "<tr><td>v20</td><td>v21</td><td>v22</td></tr>"
                                  << "v20\tv21\tv22\n";
         // The last cell in row order lies left of the first one: the header still spans both.
         QTest::newRow("staggered cells: header spans every column")
@@ -180,30 +181,33 @@ private slots:
     void paste_data()
     {
         QTest::addColumn<QString>("clipboard"); // a null string empties the clipboard
-        QTest::addColumn<QPoint>("at");          // column, row of the selected cell
+        QTest::addColumn<QPoint>("at");         // column, row of the selected cell
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("pasted");
         const QStringList unchanged{"v00|v01|v02", "v10|v11|v12", "v20|v21|v22"};
 
         QTest::newRow("block from the selected cell")
-            << "1\t2\n3\t4\n" << QPoint(1, 1) << QStringList{"v00|v01|v02", "v10|1|2", "v20|3|4"} << true;
+            << "1\t2\n3\t4\n"
+            << QPoint(1, 1) << QStringList{"v00|v01|v02", "v10|1|2", "v20|3|4"} << true;
         // Text from an editor often lacks the line feed after its last line.
         QTest::newRow("no final line feed: still two rows")
             << "1\t2\n3\t4" << QPoint(0, 0) << QStringList{"1|2|v02", "3|4|v12", "v20|v21|v22"} << true;
         QTest::newRow("one column without final line feed")
             << "1\n2\n3" << QPoint(2, 0) << QStringList{"v00|v01|1", "v10|v11|2", "v20|v21|3"} << true;
         QTest::newRow("decimal comma only after a single digit")
-            << "3,5\t12,5\t-3,25\n" << QPoint(0, 0) << QStringList{"3.5|12,5|-3.25", "v10|v11|v12", "v20|v21|v22"}
-            << true;
-        QTest::newRow("rows appended") << "x\ny\nz\n" << QPoint(0, 2)
+            << "3,5\t12,5\t-3,25\n"
+            << QPoint(0, 0) << QStringList{"3.5|12,5|-3.25", "v10|v11|v12", "v20|v21|v22"} << true;
+        QTest::newRow("rows appended") << "x\ny\nz\n"
+                                       << QPoint(0, 2)
                                        << QStringList{"v00|v01|v02", "v10|v11|v12", "x|v21|v22", "y||", "z||"} << true;
-        QTest::newRow("CR LF line ends") << "1\t2\r\n3\t4\r\n" << QPoint(0, 0)
-                                         << QStringList{"1|2|v02", "3|4|v12", "v20|v21|v22"} << true;
+        QTest::newRow("CR LF line ends") << "1\t2\r\n3\t4\r\n"
+                                         << QPoint(0, 0) << QStringList{"1|2|v02", "3|4|v12", "v20|v21|v22"} << true;
         // An empty cell in the data clears its cell instead of shifting the others.
-        QTest::newRow("empty last cell") << "1\t2\n3\t\n" << QPoint(0, 0)
-                                         << QStringList{"1|2|v02", "3||v12", "v20|v21|v22"} << true;
+        QTest::newRow("empty last cell") << "1\t2\n3\t\n"
+                                         << QPoint(0, 0) << QStringList{"1|2|v02", "3||v12", "v20|v21|v22"} << true;
         QTest::newRow("cells beyond the last column left out")
-            << "1\t2\t3\n" << QPoint(1, 0) << QStringList{"v00|1|2", "v10|v11|v12", "v20|v21|v22"} << true;
+            << "1\t2\t3\n"
+            << QPoint(1, 0) << QStringList{"v00|1|2", "v10|v11|v12", "v20|v21|v22"} << true;
         QTest::newRow("empty clipboard") << QString() << QPoint(0, 0) << unchanged << false;
         QTest::newRow("empty text") << QString("") << QPoint(0, 0) << unchanged << false;
     }
