@@ -8,6 +8,7 @@
 // Counters: progress emissions per run, and for 1e7 rows the peak resident memory added during
 // the run next to what the design inherently holds.
 
+#include "bench/BenchmarkRun.h"
 #include "charts/MapPoint.h"
 #include "charts/PlotMap.h"
 #include "data/Map2DInteger.h"
@@ -270,8 +271,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 //    until the restarted map is painted.
 // Rows lie on a square grid of side ceil(sqrt(n)) with integer X and Y and a numeric colour.
 
+#include "bench/BenchmarkRun.h"
 #include "charts/PlotMap.h"
 #include "data/Map2DInteger.h"
 #include "data/Matrix.h"
@@ -196,8 +197,5 @@ int main(int argc, char** argv)
                 previous(type, context, message);
         });
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
