@@ -104,13 +104,26 @@ int MetadataTable::setColumn(const QString& name, std::vector<QVariant> cells)
 
 int MetadataTable::setColumn(const QString& name, MetadataTableColumn cells)
 {
-    const int index = appendColumn(name);
-    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    const int column = appendColumn(name);
     const qint64 length = cells.size();
-    m_cells[static_cast<size_t>(index)] = std::move(cells);
-    if (length > m_rows)
-        m_rows = length;
-    return index;
+    // Views hear of the rows the column adds and of the cells it replaces; as everywhere, no
+    // lock is held around the notices.
+    const int before = rowCount();
+    const int after = static_cast<int>(qMin<qint64>(length, std::numeric_limits<int>::max()));
+    const bool growing = after > before;
+    if (growing)
+        beginInsertRows(QModelIndex(), before, after - 1);
+    {
+        std::lock_guard<std::mutex> lock(m_cellsMutex);
+        m_cells[static_cast<size_t>(column)] = std::move(cells);
+        if (length > m_rows)
+            m_rows = length;
+    }
+    if (growing)
+        endInsertRows();
+    if (before > 0)
+        emit dataChanged(index(0, column), index(before - 1, column));
+    return column;
 }
 
 void MetadataTable::touchCells(int column, qint64 rows)

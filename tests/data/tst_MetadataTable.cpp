@@ -5,6 +5,7 @@
 #include "data/Matrix.h"
 #include "tests/support/TestDatasets.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +33,36 @@ private slots:
         QVERIFY(!table.hasColumn("a:b;c")); // hasColumn takes the name as it is
         QVERIFY(!table.hasColumn("ABC"));
         QCOMPARE(table.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("abc"));
+    }
+
+    void settingAColumnTellsViews()
+    {
+        MetadataTable table;
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+        table.setColumn("a", std::vector<QVariant>{1, 2});
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 1);
+        QCOMPARE(changed.count(), 0); // no row existed before
+
+        // A longer column adds rows; the cells it replaces in existing rows are changed ones.
+        table.setColumn("b", std::vector<QVariant>{3, 4, 5});
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 2);
+        QCOMPARE(inserted.at(1).at(2).toInt(), 2);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), table.index(0, 1));
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), table.index(1, 1));
+
+        // Replacing a column changes its cells, nothing else.
+        table.setColumn("a", std::vector<QVariant>{7, 8, 9});
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(1).at(0).toModelIndex(), table.index(0, 0));
+        QCOMPARE(changed.at(1).at(1).toModelIndex(), table.index(2, 0));
+        QCOMPARE(table.data(table.index(2, 0)).toInt(), 9);
+        QCOMPARE(table.columnCount(), 2);
     }
 
     void valueNeverGrowsCellDoes()
