@@ -189,10 +189,11 @@ bool PlotMap::isPlaceable(qint64 column, qint64 row, const MapPoint& point) cons
     if (!sameBits(point.x, m_xMin + static_cast<double>(column))
         || !sameBits(point.y, m_yMin + static_cast<double>(row)))
         return false;
-    // The pixel rebuilds exactly an 8-bit RGB colour, or the invalid one.
+    // The pixel rebuilds exactly an 8-bit RGB colour, or the invalid one. QColor's equality
+    // compares the colour model too, so a colour given as HSV or CMYK is kept whole.
     if (!point.colour.isValid())
         return point.colour == QColor();
-    return point.colour.spec() == QColor::Rgb && point.colour == QColor::fromRgba(point.colour.rgba());
+    return point.colour == QColor::fromRgba(point.colour.rgba());
 }
 
 MapPoint PlotMap::pointLocked(std::size_t index, int column, int row) const
