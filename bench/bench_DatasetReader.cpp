@@ -9,7 +9,7 @@
 //   bench_DatasetReader --generate metadata|spectra|texts <rows> <file>
 
 #include "bench/BenchmarkRun.h"
-#include "host/DatasetReader.h"
+#include "host/reading/DatasetReader.h"
 
 #include <benchmark/benchmark.h>
 

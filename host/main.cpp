@@ -1,9 +1,9 @@
 #include "data/CommonException.h"
-#include "host/DatasetReader.h"
-#include "host/HostOptions.h"
-#include "host/HostWindow.h"
-#include "host/RenderJob.h"
-#include "host/ToolkitLoader.h"
+#include "host/reading/DatasetReader.h"
+#include "host/session/HostOptions.h"
+#include "host/session/RenderJob.h"
+#include "host/session/ToolkitLoader.h"
+#include "host/window/HostWindow.h"
 #include "plugin/Toolkit.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // cancellation.
 
 #include "data/CommonException.h"
-#include "host/DatasetReader.h"
+#include "host/reading/DatasetReader.h"
 #include "tests/support/TestPaths.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // jitter, gaps and repeats in the grid, degenerate columns, and the columns added to a dataset.
 
 #include "data/CommonException.h"
-#include "host/GridInference.h"
+#include "host/analysis/GridInference.h"
 #include "tests/support/TestDatasets.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // The host's command line: the render job's options and their validation, and the node
 // settings they become.
 
-#include "host/HostOptions.h"
+#include "host/session/HostOptions.h"
 
 #include <QTest>
 

@@ -3,9 +3,9 @@
 // a bad file that leaves everything as it was, columns from sequences and grid inference.
 
 #include "data/MetadataTable.h"
-#include "host/DatasetReader.h"
-#include "host/HostWindow.h"
-#include "host/NodeSession.h"
+#include "host/reading/DatasetReader.h"
+#include "host/session/NodeSession.h"
+#include "host/window/HostWindow.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
 #include "widgets/TableView.h"

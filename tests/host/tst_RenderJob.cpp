@@ -1,7 +1,7 @@
 // The headless render command, run as a user runs it: the written PNG, SVG and PDF show the
 // colour model's colours at the cells, and each failure ends with its exit code and message.
 
-#include "host/DatasetReader.h"
+#include "host/reading/DatasetReader.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
 

@@ -1,7 +1,7 @@
 // Node settings files: what is written, reading it back, and the messages for broken files.
 
 #include "data/CommonException.h"
-#include "host/SettingsFile.h"
+#include "host/session/SettingsFile.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The real window on a real X server: under xvfb-run the host opens the example, and a dump of
 // the screen (xwd) shows the map's colours. Skipped where xvfb-run or xwd is missing.
 
-#include "host/DatasetReader.h"
+#include "host/reading/DatasetReader.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
 

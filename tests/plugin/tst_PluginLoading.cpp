@@ -2,8 +2,8 @@
 
 #include "data/Matrix.h"
 #include "data/MetadataTable.h"
-#include "host/DatasetReader.h"
-#include "host/ToolkitLoader.h"
+#include "host/reading/DatasetReader.h"
+#include "host/session/ToolkitLoader.h"
 #include "nodegraph/CommonNode.h"
 #include "nodegraph/Edge.h"
 #include "plugin/AbstractMetaNode.h"

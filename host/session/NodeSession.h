@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/Matrix.h"
-#include "host/SettingsFile.h"
+#include "host/session/SettingsFile.h"
 
 #include <QObject>
 #include <QPointer>

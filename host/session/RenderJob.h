@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/HostOptions.h"
+#include "host/session/HostOptions.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "host/ToolkitLoader.h"
+#include "host/session/ToolkitLoader.h"
 
 #include "plugin/Toolkit.h"
 

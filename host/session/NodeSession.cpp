@@ -1,4 +1,4 @@
-#include "host/NodeSession.h"
+#include "host/session/NodeSession.h"
 
 #include "nodegraph/Node.h"
 #include "plugin/AbstractNodeFactory.h"

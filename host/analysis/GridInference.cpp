@@ -1,4 +1,4 @@
-#include "host/GridInference.h"
+#include "host/analysis/GridInference.h"
 
 #include "data/CommonException.h"
 #include "data/MetadataTable.h"

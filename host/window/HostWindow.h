@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/Matrix.h"
-#include "host/GridInference.h"
-#include "host/SettingsFile.h"
-#include "host/ToolkitLoader.h"
+#include "host/analysis/GridInference.h"
+#include "host/session/SettingsFile.h"
+#include "host/session/ToolkitLoader.h"
 #include "plugin/DIContainer.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/SettingsFile.h"
+#include "host/session/SettingsFile.h"
 
 #include <QSize>
 #include <QString>

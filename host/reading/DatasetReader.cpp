@@ -1,4 +1,4 @@
-#include "host/DatasetReader.h"
+#include "host/reading/DatasetReader.h"
 
 #include "data/CommonException.h"
 #include "data/MetadataTableColumn.h"

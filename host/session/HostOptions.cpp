@@ -1,4 +1,4 @@
-#include "host/HostOptions.h"
+#include "host/session/HostOptions.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

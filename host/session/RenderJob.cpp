@@ -1,12 +1,12 @@
-#include "host/RenderJob.h"
+#include "host/session/RenderJob.h"
 
 #include "data/CommonException.h"
-#include "host/DatasetReader.h"
-#include "host/GridInference.h"
-#include "host/NodeSession.h"
-#include "host/SettingsFile.h"
-#include "host/ToolkitLoader.h"
+#include "host/analysis/GridInference.h"
 #include "host/icons/IconFontService.h"
+#include "host/reading/DatasetReader.h"
+#include "host/session/NodeSession.h"
+#include "host/session/SettingsFile.h"
+#include "host/session/ToolkitLoader.h"
 #include "plugin/DIContainer.h"
 #include "plugin/Toolkit.h"
 

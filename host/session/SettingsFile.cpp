@@ -1,4 +1,4 @@
-#include "host/SettingsFile.h"
+#include "host/session/SettingsFile.h"
 
 #include "data/CommonException.h"
 

@@ -1,7 +1,7 @@
-#include "host/DatasetLoader.h"
+#include "host/reading/DatasetLoader.h"
 
 #include "data/CommonException.h"
-#include "host/DatasetReader.h"
+#include "host/reading/DatasetReader.h"
 
 #include <QThread>
 
