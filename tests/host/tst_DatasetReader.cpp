@@ -3,13 +3,19 @@
 // cancellation.
 
 #include "data/CommonException.h"
+#include "host/reading/ByteSource.h"
 #include "host/reading/DatasetReader.h"
 #include "tests/support/TestPaths.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -36,6 +42,36 @@ QByteArray bigFile(int rows)
 int bigFileLine(int row)
 {
     return 2 + row + (row + 2) / 3;
+}
+
+// Two rows, then a third whose second field never ends: bytes made up as they are asked for.
+class EndlessField : public ByteSource
+{
+public:
+    qint64 read(char* into, qint64 capacity) override
+    {
+        static const char head[] = "a,b\n1,2\n3,";
+        qint64 n = 0;
+        for (; n < capacity && m_at < qint64(sizeof head) - 1; ++n)
+            into[n] = head[m_at++];
+        std::memset(into + n, 'x', size_t(capacity - n));
+        return capacity;
+    }
+    qint64 size() const override { return -1; }
+
+private:
+    qint64 m_at = 0;
+};
+
+// The message of the CommonException that read() throws, or "no exception".
+QString failure(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const CommonException& e) {
+        return e.message();
+    }
+    return QStringLiteral("no exception");
 }
 
 } // namespace
@@ -216,16 +252,20 @@ private slots:
             << QByteArray("a,100\n1,\n") << "line 2: spectral value '' in column '100'";
         QTest::newRow("not UTF-8") << QByteArray("a,b\n1,2\n3,\xff\xfe\n") << "line 3: the text is not valid UTF-8";
         QTest::newRow("duplicate header") << QByteArray("a,a\n1,2\n") << "line 1: the header names column 'a' twice";
-        QTest::newRow("unterminated quote") << QByteArray("a,b\n1,\"2\n") << "malformed CSV";
-        QTest::newRow("stray quote") << QByteArray("a,b\n1,2\"x\"\n") << "line 2: malformed CSV";
-        QTest::newRow("text after closing quote") << QByteArray("a,b\n1,\"2\"x\n") << "line 2: malformed CSV";
+        QTest::newRow("unterminated quote") << QByteArray("a,b\n1,\"2\n") << "line 2: a quoted field is not closed";
+        QTest::newRow("stray quote") << QByteArray("a,b\n1,2\"x\"\n")
+                                     << "line 2: a quote inside a field that does not start with one";
+        QTest::newRow("text after closing quote")
+            << QByteArray("a,b\n1,\"2\"x\n") << "line 2: text follows the closing quote of a field";
+        QTest::newRow("header quote not closed")
+            << QByteArray("a,\"b\n1,2\n") << "line 1: a quoted field is not closed";
         QTest::newRow("lone CR line ends") << QByteArray("a,b\r1,2\r3\r4,5\r") << "line 3: expected 2 fields";
         QTest::newRow("record after quoted line end")
             << QByteArray("a,b\n\"x\ny\",1\n2\n") << "line 4: expected 2 fields as in the header, found 1";
         QByteArray unbalanced = "a,b\n";
         for (int i = 2; i <= 1000; ++i)
             unbalanced += i == 11 ? "1,\"2\n" : "1,2\n";
-        QTest::newRow("unbalanced quote") << unbalanced << "line 11: malformed CSV";
+        QTest::newRow("unbalanced quote") << unbalanced << "line 11: a quoted field is not closed";
         QTest::newRow("metadata out of range")
             << QByteArray("a,b\n1,2\n1e400,3\n") << "line 3: the number '1e400' in column 'a' is out of range";
         QTest::newRow("negative out of range")
@@ -247,7 +287,15 @@ private slots:
         QByteArray quote = bigFile(60000);
         quote.insert(quote.indexOf("\n40001,") + 1, "\"");
         QTest::newRow("open quote deep in a large file")
-            << quote << QStringLiteral("line %1: malformed CSV").arg(bigFileLine(40001));
+            << quote << QStringLiteral("line %1: text follows the closing quote").arg(bigFileLine(40001));
+        // Storage grows with the rows read: a wide header over many short lines is a field count
+        // fault, not a reservation of rows x columns.
+        QByteArray wide = "id";
+        for (int k = 1; k <= 20000; ++k)
+            wide += ',' + QByteArray::number(k);
+        wide += '\n' + QByteArray(10 << 20, '\n').replace("\n\n", "1\n");
+        QTest::newRow("wide header over many short lines")
+            << wide << "line 2: expected 20001 fields as in the header, found 1";
     }
 
     void errors()
@@ -262,6 +310,168 @@ private slots:
             QVERIFY2(e.message().startsWith(name + QStringLiteral(": ")), qPrintable(e.message()));
             QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
         }
+    }
+
+    // Fields and records beyond the limits, and cells beyond the memory, are refused with the
+    // line and the sizes; the limits are small here, the defaults 2 GiB and the machine's memory.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("fieldBytes");
+        QTest::addColumn<qint64>("memoryBytes");
+        QTest::addColumn<QString>("expected"); // a regular expression after "NAME: "
+        const QByteArray longText(100000, 'x');
+        QTest::newRow("long field in one piece")
+            << "a,b\n1,2\n3," + longText + "\n4,5\n"
+            << qint64(65536) << qint64(0) << "line 3: a field is longer than 64 KiB";
+        QTest::newRow("long quoted field over many lines")
+            << "a,b\n1,2\n3,\"" + QByteArray(1 << 20, '\n') + "\"\n"
+            << qint64(65536) << qint64(0) << "line 3: a field is longer than 64 KiB";
+        QTest::newRow("field within the limit") << "a,b\n1,2\n3," + longText + "\n4,5\n"
+                                                << qint64(100000) << qint64(0) << "no exception";
+        QByteArray spectra = "id";
+        for (int k = 0; k < 100; ++k)
+            spectra += ',' + QByteArray::number(1000 + k);
+        spectra += '\n';
+        for (int i = 0; i < 4000; ++i) {
+            spectra += QByteArray::number(i % 10);
+            for (int k = 0; k < 100; ++k)
+                spectra += ",0.5";
+            spectra += '\n';
+        }
+        QTest::newRow("cells beyond the memory")
+            << spectra << qint64(1 << 30) << qint64(1 << 20)
+            << "not enough memory for 4000 rows x 100 spectral columns \\(about 0.0016 GB\\)";
+    }
+
+    void limits()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, fieldBytes);
+        QFETCH(qint64, memoryBytes);
+        QFETCH(QString, expected);
+        const QString name = write(content);
+        DatasetReader::Limits limits;
+        limits.fieldBytes = fieldBytes;
+        limits.memoryBytes = memoryBytes;
+        const QString message = failure([&] { DatasetReader::read(name, {}, nullptr, limits); });
+        if (expected == QLatin1String("no exception"))
+            QCOMPARE(message, expected);
+        else
+            QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(name) + ": " + expected + "$")
+                         .match(message)
+                         .hasMatch(),
+                     qPrintable(message));
+    }
+
+    // A field that never ends is refused once it passes the limit, without reading on for ever.
+    void endlessField()
+    {
+        EndlessField source;
+        DatasetReader::Limits limits;
+        limits.fieldBytes = 1 << 20;
+        QCOMPARE(failure([&] { DatasetReader::read(source, "endless", {}, nullptr, limits); }),
+                 QStringLiteral("endless: line 3: a field is longer than 1 MiB"));
+    }
+
+    // Another program truncates, extends or rewrites the file while it is read (from the progress
+    // callback, so at a known point): the read ends with a message, never with a signal.
+    void changedWhileRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("truncated") << "truncate";
+        QTest::newRow("appended to") << "append";
+        QTest::newRow("rewritten in place, a row spoilt") << "rewrite";
+        QTest::newRow("rewritten just ahead, the parse fails there") << "spoil";
+    }
+
+    void changedWhileRead()
+    {
+        QFETCH(QString, change);
+        const QString name = write(bigFile(60000));
+        DatasetReader::Limits limits;
+        limits.chunkBytes = 64 << 10;
+        int calls = 0;
+        auto progress = [&](double) {
+            if (++calls != 2)
+                return;
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (change == "truncate") {
+                file.resize(100000);
+            } else if (change == "append") {
+                file.seek(file.size());
+                file.write("1,x,2,c,3,4\n");
+            } else if (change == "rewrite") {
+                file.seek(file.size() - 1000);
+                file.write("oops,");
+            } else {
+                // A fault in the changed bytes is reported as the change, not as that fault.
+                file.seek(1300000);
+                file.write("\"oops");
+            }
+        };
+        QCOMPARE(failure([&] { DatasetReader::read(name, progress, nullptr, limits); }),
+                 name + QStringLiteral(" changed while it was read"));
+    }
+
+    void folderRefused()
+    {
+        QCOMPARE(failure([&] { DatasetReader::read(m_dir.path()); }),
+                 m_dir.path() + QStringLiteral(": is a folder, not a dataset file"));
+    }
+
+    // A FIFO that no program opens for writing ends after the wait as an empty file does.
+    void fifoWithoutWriter()
+    {
+        const QString name = m_dir.filePath(QStringLiteral("silent-fifo"));
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        DatasetReader::Limits limits;
+        limits.firstByteWaitMs = 300;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(failure([&] { DatasetReader::read(name, {}, nullptr, limits); }),
+                 name + QStringLiteral(": no header row"));
+        QVERIFY(timer.elapsed() < 10000);
+    }
+
+    // A writer that sends a little and then says nothing: a cancel ends the wait.
+    void fifoCancelledWhileWaiting()
+    {
+        const QString name = m_dir.filePath(QStringLiteral("slow-fifo"));
+        QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread writer([&] {
+            QFile fifo(name);
+            if (fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                fifo.write("a,b\n1,2\n");
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return done; });
+        });
+        std::atomic<bool> cancel{false};
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        bool cancelled = false;
+        try {
+            DatasetReader::read(name, {}, &cancel);
+        } catch (const DatasetReader::Cancelled&) {
+            cancelled = true;
+        }
+        canceller.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        writer.join();
+        QVERIFY(cancelled);
+        QVERIFY(timer.elapsed() < 10000);
     }
 
     void missingFile() { QVERIFY_EXCEPTION_THROWN(DatasetReader::read(m_dir.filePath("absent.csv")), CommonException); }
