@@ -7,6 +7,7 @@
 #   bash run.sh test-tsan  the suite under ThreadSanitizer (clang)
 #   bash run.sh bench      the benchmarks
 #   bash run.sh bench-peers   the raster mapping against the peer chart library, side by side
+#   bash run.sh bench-e2e     CSV to PNG, whole commands in turn: ours against pandas + matplotlib
 #   bash run.sh format-check  fails when a tracked C++ source differs from .clang-format's layout
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -73,13 +74,25 @@ bench-peers)
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     BUILD=build bash bench/map_vs_peer.sh "$@"
     ;;
+bench-e2e)
+    peer_packages=()
+    for p in python3-pandas python3-matplotlib; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || peer_packages+=("$p")
+    done
+    if [ ${#peer_packages[@]} -gt 0 ]; then
+        echo "Installing: ${peer_packages[*]}"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${peer_packages[@]}"
+    fi
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    BUILD=build bash bench/e2e_vs_matplotlib.sh "$@"
+    ;;
 format-check)
     # Lists every file that needs formatting with the places, then fails; formats nothing.
     git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --style=file --dry-run --Werror
     echo "format-check: $(git ls-files '*.cpp' '*.h' | wc -l) files follow .clang-format"
     ;;
 *)
-    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench|bench-peers|format-check]" >&2
+    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench|bench-peers|bench-e2e|format-check]" >&2
     exit 2
     ;;
 esac

@@ -4,6 +4,8 @@
 #include "host/reading/NumberText.h"
 #include "host/reading/RecordParser.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,6 +49,127 @@ void ColumnBuilders::refuse(const QString& reason)
     fail(0, reason);
 }
 
+bool ColumnBuilders::parsePlain(const char*& p, const char* end)
+{
+    const DatasetLayout& layout = m_layout;
+    const std::size_t width = layout.names.size();
+    const char delimiter = layout.delimiter;
+    // A semicolon file may hold decimal commas, which only the general parse reads.
+    if (delimiter == ';' || width == 0)
+        return false;
+    const std::size_t numbers = m_numbers.size();
+    const char* q = p;
+    auto ends = [&](const char* at, std::size_t i) {
+        if (i + 1 < width)
+            return at < end && *at == delimiter;
+        return at == end || *at == '\n' || *at == '\r';
+    };
+    auto bail = [&] {
+        m_numbers.resize(numbers);
+        return false;
+    };
+    for (std::size_t i = 0; i < width; ++i) {
+        if (i > 0)
+            ++q; // the delimiter
+        const char c = q < end ? *q : '\n';
+        const int spectral = layout.spectralIndex[i];
+        if (spectral >= 0) {
+            float value;
+            bool integral;
+            const char* stop = NumberText::parseDecimal<float>(q, end, &value, nullptr, &integral);
+            if (!stop) {
+                const auto result = std::from_chars(q, end, value);
+                stop = result.ec == std::errc() ? result.ptr : nullptr;
+            }
+            if (!stop || !ends(stop, i))
+                return bail();
+            m_numbers.push_back(value);
+            q = stop;
+            continue;
+        }
+        const auto meta = static_cast<std::size_t>(layout.metadataIndex[i]);
+        if (c == delimiter || c == '\n' || c == '\r') {
+            if (!ends(q, i))
+                return bail();
+            m_kinds[meta] = MetadataTableColumn::Invalid;
+            continue;
+        }
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            qint64 integer;
+            double real;
+            bool integral = false;
+            const char* stop = NumberText::parseDecimal<double>(q, end, &real, &integer, &integral);
+            if (stop && ends(stop, i)) {
+                m_kinds[meta] = integral ? MetadataTableColumn::LongLong : MetadataTableColumn::Double;
+                if (integral)
+                    m_payloads[meta] = static_cast<quint64>(integer);
+                else
+                    std::memcpy(&m_payloads[meta], &real, sizeof real);
+                q = stop;
+                continue;
+            }
+            const auto whole = std::from_chars(q, end, integer);
+            if (whole.ec == std::errc() && ends(whole.ptr, i)) {
+                m_kinds[meta] = MetadataTableColumn::LongLong;
+                m_payloads[meta] = static_cast<quint64>(integer);
+                q = whole.ptr;
+                continue;
+            }
+            const auto result = std::from_chars(q, end, real);
+            if (result.ec != std::errc() || !ends(result.ptr, i))
+                return bail();
+            m_kinds[meta] = MetadataTableColumn::Double;
+            std::memcpy(&m_payloads[meta], &real, sizeof real);
+            q = result.ptr;
+            continue;
+        }
+        if (NumberText::mayBeNumber(q, q + 1) || c == '+' || c == ' ' || c == '\t' || c == '"')
+            return bail();
+        const char* start = q;
+        unsigned char high = 0;
+        while (q < end && *q != delimiter && *q != '\n' && *q != '\r' && *q != '"') {
+            high |= static_cast<unsigned char>(*q);
+            ++q;
+        }
+        if (high >= 0x80 || !ends(q, i) || q[-1] == ' ' || q[-1] == '\t')
+            return bail();
+        const auto length = static_cast<std::size_t>(q - start);
+        if (static_cast<qint64>(length) > m_fieldBytes)
+            return bail();
+        bool added;
+        m_kinds[meta] = MetadataTableColumn::Text;
+        m_payloads[meta] = m_pools[meta].add(std::string_view(start, length), &added);
+    }
+    // Whole: the cells are kept and the line end passed.
+    for (std::size_t m = 0; m < m_columns.size(); ++m) {
+        MetadataTableColumn& column = m_columns[m];
+        switch (m_kinds[m]) {
+        case MetadataTableColumn::LongLong:
+            column.appendInteger(static_cast<qint64>(m_payloads[m]));
+            break;
+        case MetadataTableColumn::Double: {
+            double real;
+            std::memcpy(&real, &m_payloads[m], sizeof real);
+            column.appendDouble(real);
+            break;
+        }
+        case MetadataTableColumn::Text:
+            column.appendText(static_cast<quint32>(m_payloads[m]));
+            break;
+        default:
+            column.appendInvalid();
+        }
+    }
+    if (q < end) {
+        if (*q == '\r' && q + 1 < end && q[1] == '\n')
+            ++q;
+        ++q;
+        ++m_lines;
+    }
+    p = q;
+    return true;
+}
+
 bool ColumnBuilders::parse(const char* begin, const char* end, const Tick& tick)
 {
     using NumberText::Parsed;
@@ -66,7 +189,18 @@ bool ColumnBuilders::parse(const char* begin, const char* end, const Tick& tick)
     auto shown = [](const char* text, std::size_t length) {
         return NumberText::isValidUtf8(text, length) ? QString::fromUtf8(text, static_cast<int>(length)) : QString();
     };
+    m_kinds.assign(m_columns.size(), MetadataTableColumn::Invalid);
+    m_payloads.assign(m_columns.size(), 0);
     for (qint64 sinceTick = 0;;) {
+        if (p < end && *p != '\n' && *p != '\r' && parsePlain(p, end)) {
+            ++m_rows;
+            if (++sinceTick == tickRows) {
+                sinceTick = 0;
+                if (tick && !tick(p))
+                    return false;
+            }
+            continue;
+        }
         const qint64 recordLine = m_lines;
         const RecordParser::Result result = parser.next(p, end, fields, m_lines);
         if (result == RecordParser::End) {

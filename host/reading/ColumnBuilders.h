@@ -45,6 +45,10 @@ public:
 
 private:
     bool fail(qint64 line, const QString& reason);
+    // The record at p read straight from its bytes when it is plain: no quotes, blanks, line
+    // ends or non-ASCII texts, numbers that std::from_chars reads up to the delimiter. False
+    // leaves p and the cells as they were, for the general parse to read the record.
+    bool parsePlain(const char*& p, const char* end);
 
     const DatasetLayout& m_layout;
     qint64 m_fieldBytes;
@@ -57,4 +61,7 @@ private:
     std::vector<float> m_numbers;
     std::vector<MetadataTableColumn> m_columns;
     std::vector<TextPool> m_pools;
+    // One plain record's metadata cells until the whole record is known to be plain.
+    std::vector<MetadataTableColumn::Kind> m_kinds;
+    std::vector<quint64> m_payloads;
 };

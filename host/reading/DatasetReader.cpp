@@ -95,8 +95,8 @@ private:
     qint64 chunkBytes() const;
     void readHeader(RecordChunker& chunker);
     void parseChunks(RecordChunker& chunker);
-    void work();
-    void parse(std::size_t index, Job& job);
+    void work(RecordChunker& chunker);
+    void parse(std::size_t index, Job& job, RecordChunker& chunker);
     void merge(); // needs m_mergeMutex
     qint64 estimatedRows() const;
 
@@ -227,7 +227,7 @@ void ReadRun::merge()
     }
 }
 
-void ReadRun::parse(std::size_t index, Job& job)
+void ReadRun::parse(std::size_t index, Job& job, RecordChunker& chunker)
 {
     job.output = std::make_unique<ColumnBuilders>(m_layout, m_limits.fieldBytes);
     const char* begin = job.input.buffer.data();
@@ -245,6 +245,7 @@ void ReadRun::parse(std::size_t index, Job& job)
         m_parsedBytes += end - reached;
     }
     // The text is parsed: only the cells are kept.
+    chunker.recycle(std::move(job.input.buffer));
     job.input.buffer = RecordChunker::Buffer();
     if (job.output->failed()) {
         std::size_t expected = m_firstFailed.load();
@@ -254,7 +255,7 @@ void ReadRun::parse(std::size_t index, Job& job)
     job.parsed.store(true, std::memory_order_release);
 }
 
-void ReadRun::work()
+void ReadRun::work(RecordChunker& chunker)
 {
     for (;;) {
         std::size_t index;
@@ -268,7 +269,7 @@ void ReadRun::work()
             m_todo.pop_front();
             job = m_jobs[index].get();
         }
-        parse(index, *job);
+        parse(index, *job, chunker);
         {
             std::unique_lock<std::mutex> lock(m_mergeMutex, std::try_to_lock);
             if (lock.owns_lock())
@@ -320,13 +321,13 @@ private:
 void ReadRun::parseChunks(RecordChunker& chunker)
 {
     const int threads = qBound(1, QThread::idealThreadCount(), 8);
-    const std::size_t inFlight = static_cast<std::size_t>(4 * threads);
+    const std::size_t inFlight = static_cast<std::size_t>(2 * threads + 2);
     const RecordParser parser(m_layout.delimiter);
     Helpers helpers(m_stop, m_jobsMutex, m_jobsChanged);
     for (int t = 0; t < threads; ++t) {
-        helpers.start([this] {
+        helpers.start([this, &chunker] {
             try {
-                work();
+                work(chunker);
             } catch (...) {
                 {
                     std::lock_guard<std::mutex> lock(m_errorMutex);

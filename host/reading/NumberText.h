@@ -79,6 +79,53 @@ Parsed parseNumber(const char* begin, const char* end, bool decimalComma, qint64
     return parseReal(copy, copy + length, real);
 }
 
+// A plain decimal at `p` ([-]digits[.digits], no exponent) read in one pass: the end of the number
+// with its value, as an integer when it has no point, or null when the text is not that simple or
+// the value would need more than one correctly rounded operation (then std::from_chars decides).
+// With few digits the mantissa and the power of ten are exact in T, so one division rounds
+// correctly and the value equals std::from_chars's.
+template <typename T>
+const char* parseDecimal(const char* p, const char* end, T* real, qint64* integer, bool* integral)
+{
+    // Mantissas up to 2^53 (2^24 for float) and powers up to 10^22 (10^10) are exact.
+    constexpr quint64 exactMantissa = sizeof(T) == 4 ? (1ULL << 24) : (1ULL << 53);
+    constexpr int exactPower = sizeof(T) == 4 ? 10 : 22;
+    static constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < end && *p == '-';
+    const char* q = p + negative;
+    quint64 mantissa = 0;
+    int digits = 0;
+    while (q < end && static_cast<unsigned char>(*q - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        ++digits;
+        ++q;
+    }
+    int fraction = 0;
+    const bool point = q < end && *q == '.';
+    if (point) {
+        ++q;
+        while (q < end && static_cast<unsigned char>(*q - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            ++fraction;
+            ++q;
+        }
+    }
+    if (digits + fraction == 0 || digits + fraction > 18 || (q < end && (*q == 'e' || *q == 'E')))
+        return nullptr;
+    if (!point && integer) {
+        *integral = true;
+        *integer = negative ? -static_cast<qint64>(mantissa) : static_cast<qint64>(mantissa);
+        return q;
+    }
+    if (mantissa > exactMantissa || fraction > exactPower)
+        return nullptr;
+    const T value = static_cast<T>(mantissa) / powers[fraction];
+    *integral = false;
+    *real = negative ? -value : value;
+    return q;
+}
+
 // Could the text be a number at all? Most text cells are turned away here without parsing.
 inline bool mayBeNumber(const char* begin, const char* end)
 {

@@ -70,6 +70,14 @@ void RecordChunker::skip(qint64 bytes)
 bool RecordChunker::next(const RecordParser& parser, Chunk& chunk)
 {
     chunk = Chunk();
+    {
+        std::lock_guard<std::mutex> lock(m_spareMutex);
+        if (!m_spare.empty()) {
+            chunk.buffer = std::move(m_spare.back());
+            m_spare.pop_back();
+            chunk.buffer.size = 0;
+        }
+    }
     // The bytes left over from the last read start the chunk.
     const qint64 left = m_pending.size - m_pendingStart;
     Buffer& buffer = chunk.buffer;
@@ -111,4 +119,14 @@ bool RecordChunker::next(const RecordParser& parser, Chunk& chunk)
     }
     m_consumed += buffer.size;
     return true;
+}
+
+void RecordChunker::recycle(Buffer buffer)
+{
+    // Only buffers of the usual size: one grown for a long record is let go.
+    if (buffer.capacity > 2 * m_chunkBytes)
+        return;
+    std::lock_guard<std::mutex> lock(m_spareMutex);
+    if (m_spare.size() < 16)
+        m_spare.push_back(std::move(buffer));
 }

@@ -3,6 +3,8 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class ByteSource;
 class RecordParser;
@@ -47,6 +49,9 @@ public:
     // or when a wait was stopped (then stopped() is true).
     bool next(const RecordParser& parser, Chunk& chunk);
     bool stopped() const { return m_stopped; }
+    // Gives a parsed chunk's buffer back to be read into again (from any thread): fresh memory
+    // costs a page fault per page, a reused buffer nothing.
+    void recycle(Buffer buffer);
     // Bytes of the source handed out in chunks or skipped.
     qint64 consumed() const { return m_consumed; }
 
@@ -63,4 +68,6 @@ private:
     bool m_ended = false;
     bool m_stopped = false;
     qint64 m_consumed = 0;
+    std::mutex m_spareMutex; // guards m_spare
+    std::vector<Buffer> m_spare;
 };

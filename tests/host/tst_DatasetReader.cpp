@@ -5,6 +5,7 @@
 #include "data/CommonException.h"
 #include "host/reading/ByteSource.h"
 #include "host/reading/DatasetReader.h"
+#include "host/reading/NumberText.h"
 #include "tests/support/TestPaths.h"
 
 #include <QElapsedTimer>
@@ -13,9 +14,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <sys/stat.h>
@@ -472,6 +475,62 @@ private slots:
         writer.join();
         QVERIFY(cancelled);
         QVERIFY(timer.elapsed() < 10000);
+    }
+
+    // The one-pass decimal reading gives std::from_chars's value, bit for bit, or leaves it to it.
+    void decimalsAsFromChars()
+    {
+        std::mt19937_64 random(7);
+        const QByteArrayList fixed = {"0",
+                                      "-0",
+                                      "-0.0",
+                                      "0.1",
+                                      "1.",
+                                      ".5",
+                                      "16777217",
+                                      "9007199254740993.0",
+                                      "0.3",
+                                      "123456789012345678",
+                                      "3.4028235e38",
+                                      "-9.99999999",
+                                      "1e5",
+                                      "-",
+                                      "."};
+        QByteArrayList texts = fixed;
+        for (int n = 0; n < 200000; ++n) {
+            const int digits = int(random() % 19) + 1;
+            QByteArray text = random() % 2 ? "-" : "";
+            for (int d = 0; d < digits; ++d)
+                text += char('0' + random() % 10);
+            if (random() % 4)
+                text.insert(text.size() - int(random() % quint64(digits)), '.');
+            texts << text;
+        }
+        for (const QByteArray& text : texts) {
+            const char* begin = text.constData();
+            const char* end = begin + text.size();
+            double real;
+            float single;
+            qint64 integer;
+            bool integral = false;
+            if (const char* stop = NumberText::parseDecimal<double>(begin, end, &real, &integer, &integral)) {
+                QVERIFY2(stop == end, text.constData());
+                if (integral) {
+                    qint64 expected;
+                    QVERIFY2(std::from_chars(begin, end, expected).ec == std::errc() && expected == integer,
+                             text.constData());
+                } else {
+                    double expected;
+                    std::from_chars(begin, end, expected);
+                    QVERIFY2(std::memcmp(&expected, &real, sizeof real) == 0, text.constData());
+                }
+            }
+            if (NumberText::parseDecimal<float>(begin, end, &single, nullptr, &integral)) {
+                float expected;
+                std::from_chars(begin, end, expected);
+                QVERIFY2(std::memcmp(&expected, &single, sizeof single) == 0, text.constData());
+            }
+        }
     }
 
     void missingFile() { QVERIFY_EXCEPTION_THROWN(DatasetReader::read(m_dir.filePath("absent.csv")), CommonException); }
