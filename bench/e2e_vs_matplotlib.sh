@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
-peers=${PEERS:-../shared/peers}
+# The peers sit beside the repository (also when this is a worktree of it).
+peers=${PEERS:-$(git rev-parse --path-format=absolute --git-common-dir)/../../shared/peers}
 pairs=${PAIRS:-3}
 data=${DATA:-$build/e2e-data}
 sizes=("$@")

@@ -5,6 +5,55 @@
 #include "host/reading/ColumnBuilders.h"
 #include "host/reading/DatasetLayout.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Copies `bytes` bytes from the start of `from` to `to` at `offset`, in the kernel where it can.
+bool copyBytes(int from, int to, qint64 offset, qint64 bytes)
+{
+    loff_t in = 0;
+    loff_t out = offset;
+    while (bytes > 0) {
+        const ssize_t copied = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(bytes), 0);
+        if (copied > 0) {
+            bytes -= copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+            return false;
+        // Not between these files: through a buffer.
+        std::vector<char> buffer(1 << 20);
+        while (bytes > 0) {
+            const ssize_t got = pread(from, buffer.data(), std::min<std::size_t>(buffer.size(), bytes), in);
+            if (got <= 0)
+                return false;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put = pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), out);
+                if (put <= 0)
+                    return false;
+                done += put;
+                out += put;
+            }
+            in += got;
+            bytes -= got;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 DatasetMerge::DatasetMerge(const DatasetLayout& layout)
     : m_layout(layout)
     , m_columns(static_cast<std::size_t>(layout.metadataColumns))
@@ -22,13 +71,32 @@ void DatasetMerge::reserve(qint64 rows)
 qint64 DatasetMerge::rowBytes() const
 {
     // A compact metadata cell is one kind byte and eight payload bytes.
-    return 4 * static_cast<qint64>(m_layout.leadingRow.size()) + 9 * m_layout.metadataColumns;
+    return 9 * static_cast<qint64>(m_layout.metadataColumns);
 }
 
-void DatasetMerge::append(ColumnBuilders& chunk)
+void DatasetMerge::append(ColumnBuilders& chunk, const QString& fileName)
 {
-    if (!chunk.numbers().empty())
-        m_numbers.push_back(std::move(chunk.numbers()));
+    const std::vector<float>& numbers = chunk.numbers();
+    if (!numbers.empty()) {
+        if (!m_numbers) {
+            m_numbers = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/reading-XXXXXX.numbers"));
+            if (!m_numbers->open())
+                throw CommonException(
+                    QStringLiteral("%1: cannot write the numbers file: %2").arg(fileName, m_numbers->errorString()));
+        }
+        const auto bytes = static_cast<qint64>(numbers.size() * sizeof(float));
+        const char* data = reinterpret_cast<const char*>(numbers.data());
+        for (qint64 done = 0; done < bytes;) {
+            const ssize_t put = ::write(m_numbers->handle(), data + done, static_cast<std::size_t>(bytes - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                throw CommonException(QStringLiteral("%1: cannot write the numbers file: %2")
+                                          .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+            done += put;
+        }
+        m_numbersBytes += bytes;
+    }
     chunk.numbers() = std::vector<float>();
     for (std::size_t m = 0; m < m_columns.size(); ++m) {
         const TextPool& texts = chunk.pools()[m];
@@ -60,12 +128,14 @@ Matrix DatasetMerge::finish(const QString& fileName)
     if (spectralColumns > 0) {
         MatrixData* data = matrix.data();
         bool written = data->writeValues(0, m_layout.leadingRow.data(), spectralColumns);
-        quint64 at = spectralColumns;
-        for (std::vector<float>& block : m_numbers) {
-            written = written && data->writeValues(at, block.data(), block.size());
-            at += block.size();
-            block = std::vector<float>();
+        if (written && m_numbersBytes > 0) {
+            const int to = ::open(QFile::encodeName(data->numbersFileName()).constData(), O_WRONLY | O_CLOEXEC);
+            written = to >= 0
+                      && copyBytes(m_numbers->handle(), to, static_cast<qint64>(4 * spectralColumns), m_numbersBytes);
+            if (to >= 0)
+                ::close(to);
         }
+        m_numbers.reset();
         if (!written)
             throw CommonException(QStringLiteral("%1: cannot write the numbers file").arg(fileName));
     }

@@ -34,9 +34,11 @@ CommonException readError(const QString& fileName, qint64 line, const QString& r
     return CommonException(QStringLiteral("%1: %2").arg(fileName, reason));
 }
 
-CommonException memoryError(const QString& fileName, qint64 rows, const DatasetLayout& layout, qint64 rowBytes)
+// The dataset's size: the spectral values (in the numbers file) and the metadata cells.
+CommonException memoryError(const QString& fileName, qint64 rows, const DatasetLayout& layout)
 {
-    const double gigabytes = static_cast<double>(rows) * static_cast<double>(rowBytes) / 1e9;
+    const double rowBytes = 4.0 * static_cast<double>(layout.leadingRow.size()) + 9.0 * layout.metadataColumns;
+    const double gigabytes = static_cast<double>(rows) * rowBytes / 1e9;
     return CommonException(QStringLiteral("%1: not enough memory for %2 rows x %3 spectral columns (about %4 GB)")
                                .arg(fileName)
                                .arg(rows)
@@ -206,8 +208,9 @@ void ReadRun::merge()
         const bool first = m_merge->rows() == 0 && m_mergedBytes == 0;
         m_mergedBytes += job->bytes;
         if (first)
-            m_merge->reserve(std::min<qint64>(estimatedRows() + estimatedRows() / 16, m_budget / m_merge->rowBytes()));
-        m_merge->append(*job->output);
+            m_merge->reserve(std::min<qint64>(estimatedRows() + estimatedRows() / 16,
+                                              m_budget / std::max<qint64>(m_merge->rowBytes(), 1)));
+        m_merge->append(*job->output, m_fileName);
         job->lines = job->output->lines();
         job->output.reset();
         job->input = RecordChunker::Chunk();
@@ -404,7 +407,7 @@ Matrix ReadRun::run()
             merge();
         }
         if (m_memoryRows > 0)
-            throw memoryError(m_fileName, m_memoryRows, m_layout, m_merge->rowBytes());
+            throw memoryError(m_fileName, m_memoryRows, m_layout);
         if (m_merged < m_jobs.size()) {
             // A fault in bytes that another program changed meanwhile is that change.
             m_source.checkUnchanged();
@@ -424,7 +427,7 @@ Matrix ReadRun::run()
         return matrix;
     } catch (const std::bad_alloc&) {
         m_jobs.clear();
-        throw memoryError(m_fileName, estimatedRows(), m_layout, m_merge->rowBytes());
+        throw memoryError(m_fileName, estimatedRows(), m_layout);
     }
 }
 

@@ -343,7 +343,7 @@ private slots:
             spectra += '\n';
         }
         QTest::newRow("cells beyond the memory")
-            << spectra << qint64(1 << 30) << qint64(1 << 20)
+            << spectra << qint64(1 << 30) << qint64(10000)
             << "not enough memory for 4000 rows x 100 spectral columns \\(about 0.0016 GB\\)";
     }
 
