@@ -34,7 +34,7 @@ measure() { # tool rows file
     local tool=$1 rows=$2 file=$3 timing=$data/time.txt
     if [ "$tool" = ours ]; then
         QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$timing" \
-            "$host" --render "$data/ours.png" --x x --y y --color intensity "$file" >/dev/null
+            "$host" --render "$data/ours.png" --x x --y y --color intensity "$file" >/dev/null 2>&1
     else
         /usr/bin/time -v -o "$timing" /usr/bin/python3 "$script" "$file" "$data/theirs.png" \
             --x x --y y --color intensity >/dev/null

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +54,14 @@ qint64 physicalMemory()
     return pages > 0 && page > 0 ? static_cast<qint64>(pages) * page : std::numeric_limits<qint64>::max();
 }
 
+// A text cell becomes a QString, whose size is an int: no field may be longer.
+DatasetReader::Limits clamped(DatasetReader::Limits limits)
+{
+    limits.fieldBytes = qBound<qint64>(1, limits.fieldBytes, std::numeric_limits<int>::max());
+    limits.recordBytes = std::max<qint64>(limits.recordBytes, 1);
+    return limits;
+}
+
 // One chunk of records on its way: read by the calling thread, parsed by a helper, merged.
 struct Job
 {
@@ -74,7 +83,7 @@ public:
         , m_fileName(fileName)
         , m_progress(progress)
         , m_cancel(cancel)
-        , m_limits(limits)
+        , m_limits(clamped(limits))
         , m_size(source.size())
         , m_budget(limits.memoryBytes > 0 ? limits.memoryBytes : physicalMemory())
     {
@@ -186,7 +195,7 @@ void ReadRun::readHeader(RecordChunker& chunker)
 
 qint64 ReadRun::estimatedRows() const
 {
-    const qint64 rows = m_merge->rows();
+    const qint64 rows = m_merge ? m_merge->rows() : 0;
     if (m_size <= 0 || m_mergedBytes <= 0)
         return rows;
     const double perByte = static_cast<double>(rows) / static_cast<double>(m_mergedBytes);
@@ -423,6 +432,10 @@ Matrix ReadRun::run()
         report(0.9);
         // Everything parsed: now the dataset is made and filled, or not at all.
         Matrix matrix = m_merge->finish(m_fileName);
+        m_merge.reset();
+        // The helpers' heaps hold the chunks' freed cells: give them back before the dataset is
+        // used, or they stay resident beside whatever the mapping allocates next.
+        malloc_trim(0);
         report(1.0);
         return matrix;
     } catch (const std::bad_alloc&) {

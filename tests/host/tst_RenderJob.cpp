@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class tst_RenderJob : public QObject
 {
     Q_OBJECT
@@ -120,6 +122,13 @@ private slots:
                                       << "/nonexistent/map.csv: cannot open the file";
         QTest::newRow("ragged file") << QStringList{"--render", out, ragged} << 2
                                      << ragged + ": line 3: expected 3 fields as in the header, found 2";
+        QTest::newRow("folder") << QStringList{"--render", out, m_dir.path()} << 2
+                                << m_dir.path() + ": is a folder, not a dataset file";
+        // Nobody ever writes to it: the command still ends, within seconds.
+        const QString fifo = m_dir.filePath("silent.fifo");
+        QFile::remove(fifo);
+        mkfifo(QFile::encodeName(fifo).constData(), 0600);
+        QTest::newRow("FIFO without a writer") << QStringList{"--render", out, fifo} << 2 << fifo + ": no header row";
         QTest::newRow("unknown column") << QStringList{"--render", out, "--color", "colour", example()} << 2
                                         << "has no column 'colour' (its columns: x, y, intensity, temperature, class)";
         QTest::newRow("same X and Y") << QStringList{"--render", out, "--x", "x", "--y", "x", example()} << 3
