@@ -214,11 +214,16 @@ void ReadRun::merge()
         }
         if (!job->output->complete())
             return; // refused or stopped: the read ends with an error
-        const bool first = m_merge->rows() == 0 && m_mergedBytes == 0;
+        const bool first = m_mergedBytes == 0;
         m_mergedBytes += job->bytes;
-        if (first)
-            m_merge->reserve(std::min<qint64>(estimatedRows() + estimatedRows() / 16,
-                                              m_budget / std::max<qint64>(m_merge->rowBytes(), 1)));
+        if (first && m_size > 0 && job->bytes > 0) {
+            // Room for the rows the file holds if it goes on as it starts, never beyond the budget.
+            const double rows = static_cast<double>(job->output->rows()) * static_cast<double>(m_size - m_headerBytes)
+                                / static_cast<double>(job->bytes);
+            const double most = static_cast<double>(m_budget)
+                                / static_cast<double>(std::max<qint64>(m_merge->rowBytes(), 1));
+            m_merge->reserve(static_cast<qint64>(std::min(rows * 1.0625, most)));
+        }
         m_merge->append(*job->output, m_fileName);
         job->lines = job->output->lines();
         job->output.reset();
