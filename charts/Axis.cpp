@@ -17,7 +17,7 @@ namespace Charts {
 
 namespace {
 
-// Ticks asked of the generator at each paint.
+// Ticks asked of the generator where no labels are drawn.
 constexpr quint64 TickCount = 11;
 
 } // namespace
@@ -39,28 +39,52 @@ Axis::Axis(Position position, QGraphicsItem* parent)
     else
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     grabGesture(Qt::PinchGesture);
+    updateLabels();
 }
 
 void Axis::setMinimum(double minimum)
 {
     m_minimum = minimum;
+    updateLabels();
 }
 
 void Axis::setMaximum(double maximum)
 {
     m_maximum = maximum;
+    updateLabels();
 }
 
 void Axis::setRange(double minimum, double maximum)
 {
     m_minimum = minimum;
     m_maximum = maximum;
+    updateLabels();
 }
 
 void Axis::setLabelFont(const QFont& font)
 {
     m_labelFont = font;
+    updateLabels();
     update();
+}
+
+void Axis::updateLabels()
+{
+    const QString before = m_labels.common;
+    const QPointF along = m_p2 - m_p1;
+    const double length = std::abs(along.x()) + std::abs(along.y());
+    if (!AxisMapping::isUsableRange(m_minimum, m_maximum) || length == 0.0) {
+        m_chosenTicks.setStart(m_minimum);
+        m_chosenTicks.setEnd(m_maximum);
+        m_chosenTicks.setCount(TickCount);
+        m_chosenTicks.generate();
+        m_labels = TickLabels();
+    } else {
+        m_labels = TickLabels::make(m_chosenTicks, m_minimum, m_maximum, length, isVertical(),
+                                    QFontMetricsF(m_labelFont), m_labelBox.width());
+    }
+    if (m_labels.common != before)
+        emit commonLabelChanged(m_labels.common);
 }
 
 QRectF Axis::boundingRect() const
@@ -72,11 +96,8 @@ void Axis::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     painter->setPen(QColor(0, 0, 0, 255));
     painter->drawLine(m_p1, m_p2);
-
-    m_tickGenerator.setStart(m_minimum);
-    m_tickGenerator.setEnd(m_maximum);
-    m_tickGenerator.setCount(TickCount);
-    m_tickGenerator.generate();
+    // What the grid draws at from now on.
+    m_tickGenerator = m_chosenTicks;
 
     const QPointF along = m_p2 - m_p1;
     const double manhattan = std::abs(along.x()) + std::abs(along.y());
@@ -85,17 +106,17 @@ void Axis::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         return;
     const QPointF n = QPointF(-along.y(), along.x()) / manhattan * m_tickLength;
 
-    const double low = std::min(m_minimum, m_maximum);
-    const double high = std::max(m_minimum, m_maximum);
-    const double width = m_labelBox.width();
+    // A label of a horizontal axis may be wider than the box: the ticks were chosen so that it
+    // stays clear of its neighbours.
+    const double width = isVertical() ? m_labelBox.width()
+                                      : std::max(m_labelBox.width(), std::ceil(m_labels.widest) + 2);
     const double height = m_labelBox.height();
     painter->setFont(m_labelFont);
-    for (const double v : m_tickGenerator.values()) {
-        if (v < low || v > high)
-            continue;
+    for (int i = 0; i < m_labels.values.size(); ++i) {
+        const double v = m_labels.values.at(i);
         const double t = (v - m_minimum) / (m_maximum - m_minimum);
         const QPointF p = m_p1 + t * along;
-        const QString label = QString::number(v, 'g', 6);
+        const QString& label = m_labels.texts.at(i);
         switch (m_position) {
         case LEFT:
             painter->drawText(QRectF(p.x() - n.x() - (width + 5), p.y() - n.y() - height / 2, width, height),
@@ -149,6 +170,7 @@ void Axis::setGeometry(const QRectF& rect)
         m_p2 = QPointF(w, h);
         break;
     }
+    updateLabels();
 }
 
 QSizeF Axis::sizeHint(Qt::SizeHint which, const QSizeF& constraint) const

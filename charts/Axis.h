@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/NumberGeneratorNice.h"
+#include "charts/TickLabels.h"
 
 #include <QFont>
 #include <QGraphicsLayoutItem>
@@ -49,8 +50,10 @@ public:
     void setLabelFont(const QFont& font);
     QFont labelFont() const { return m_labelFont; }
 
-    // The tick values generated at the last paint (the grid plot draws its lines at them).
+    // The tick values drawn at the last paint (the grid plot draws its lines at them).
     const NumberGeneratorNice& tickGenerator() const { return m_tickGenerator; }
+    // The ticks drawn and their texts.
+    const TickLabels& tickLabels() const { return m_labels; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
@@ -63,6 +66,8 @@ signals:
     // The position list always holds just this axis's own position.
     void zoomRequested(double factor, QPointF point, QVector<Charts::Axis::Position> pos);
     void translationRequested(QPointF delta, QVector<Charts::Axis::Position> pos);
+    // The tick labels' common offset or factor changed; the axis title shows it.
+    void commonLabelChanged(const QString& common);
 
 protected:
     bool sceneEvent(QEvent* event) override;
@@ -73,6 +78,8 @@ protected:
 
 private:
     QVector<Position> ownPosition() const { return {m_position}; }
+    // Chooses the ticks and their texts again; runs whenever the range, line or font changes.
+    void updateLabels();
 
     const Position m_position;
     double m_minimum = 0.0;
@@ -80,7 +87,9 @@ private:
     double m_tickLength = 5.0; // pixels
     QPointF m_p1{0.0, 0.0};
     QPointF m_p2{100.0, 0.0};
-    NumberGeneratorNice m_tickGenerator;
+    NumberGeneratorNice m_tickGenerator; // as painted last
+    NumberGeneratorNice m_chosenTicks;   // for the current range, line and font
+    TickLabels m_labels;
     QSizeF m_labelBox{50.0, 20.0}; // each tick label is drawn inside a box of this size
     QFont m_labelFont;
     QPointF m_lastMousePosition;

@@ -25,6 +25,9 @@ AxisGraphicsWidget::AxisGraphicsWidget(Axis::Position position, QGraphicsItem* p
     }
     layout->setAlignment(m_title, Qt::AlignCenter);
     setLayout(layout);
+    // The title carries what the tick labels leave out (their common offset or factor).
+    connect(m_axis, &Axis::commonLabelChanged, m_title, &GraphicsTextWidget::setSuffix);
+    m_title->setSuffix(m_axis->tickLabels().common);
 }
 
 void AxisGraphicsWidget::setTitle(const QString& title)

@@ -48,6 +48,16 @@ Cell axisCell(Axis::Position position)
 
 constexpr Qt::Alignment Centre = Qt::AlignHCenter | Qt::AlignVCenter;
 
+// The grid's contents margin on each side, pixels.
+constexpr double Margin = 10.0;
+// The most of the chart's width a legend at the left or right may take, and of its height a
+// legend at the top or bottom: the viewport keeps the rest.
+constexpr double LegendWidthShare = 1.0 / 3.0;
+constexpr double LegendHeightShare = 1.0 / 4.0;
+// The most of the chart's width the title of a left or right axis may take (it stands beside
+// the axis, in the viewport's row).
+constexpr double AxisTitleShare = 1.0 / 6.0;
+
 // Sets the axis range only when it stays usable: a request that would make it NaN, infinite or
 // zero wide (a degenerate rectangle, an extreme zoom) leaves the axis as it was.
 bool applyRange(Axis* axis, double minimum, double maximum)
@@ -104,7 +114,7 @@ ChartXY::ChartXY(QGraphicsScene* scene, QGraphicsItem* parent)
     , m_legends(4)
     , m_viewport(new GraphicsViewport(this))
 {
-    m_grid->setContentsMargins(10, 10, 10, 10);
+    m_grid->setContentsMargins(Margin, Margin, Margin, Margin);
     m_grid->setSpacing(0);
 
     m_strips[Axis::LEFT] = new QGraphicsLinearLayout(Qt::Vertical);
@@ -186,6 +196,7 @@ AxisGraphicsWidget* ChartXY::axis(Axis::Position position)
     m_grid->addItem(widget, cell.row, cell.column);
     connect(widget->axis(), &Axis::zoomRequested, this, &ChartXY::zoom);
     connect(widget->axis(), &Axis::translationRequested, this, &ChartXY::translate);
+    applyShares();
     return widget;
 }
 
@@ -282,6 +293,7 @@ Legend* ChartXY::addLegend(Axis::Position position)
     auto* legend = new Legend(this);
     m_strips[position]->addItem(legend);
     m_legends[position].append(legend);
+    legend->setAvailableSize(legendShare(position));
     return legend;
 }
 
@@ -322,6 +334,7 @@ void ChartXY::setTitle(const QString& text)
         font.setPointSize(18);
         m_title->setFont(font);
     }
+    applyShares();
     onResized();
 }
 
@@ -459,8 +472,38 @@ void ChartXY::autoscale(QVector<Axis::Position> positions)
     update();
 }
 
+QSizeF ChartXY::legendShare(Axis::Position position) const
+{
+    const QSizeF chart = boundingRect().size();
+    // Not laid out yet: no limit to apply.
+    if (chart.width() <= Margin * 2 || chart.height() <= Margin * 2)
+        return QSizeF();
+    const double titleHeight = m_title ? m_title->effectiveSizeHint(Qt::PreferredSize).height() : 0.0;
+    if (Axis::isVertical(position))
+        return QSizeF(chart.width() * LegendWidthShare, chart.height() - Margin * 2 - titleHeight);
+    return QSizeF(chart.width() - Margin * 2, chart.height() * LegendHeightShare);
+}
+
+void ChartXY::applyShares()
+{
+    // Texts never push the viewport off the chart: each gets at most its share of the width.
+    const double width = boundingRect().width() - Margin * 2;
+    if (width <= 0)
+        return;
+    if (m_title)
+        m_title->setElideWidth(width);
+    for (const Axis::Position position : {Axis::LEFT, Axis::BOTTOM, Axis::RIGHT, Axis::TOP}) {
+        if (m_axes[position])
+            m_axes[position]->titleWidget()->setElideWidth(Axis::isVertical(position) ? width * AxisTitleShare
+                                                                                      : width / 2);
+        for (Legend* legend : qAsConst(m_legends[position]))
+            legend->setAvailableSize(legendShare(position));
+    }
+}
+
 void ChartXY::onResized()
 {
+    applyShares();
     setGeometry(boundingRect());
     update();
     for (AxisGraphicsWidget* axis : m_axes) {

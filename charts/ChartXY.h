@@ -108,6 +108,10 @@ private:
     template <typename P>
     P* makePlot(Axis::Position yAxis, Axis::Position xAxis);
     void repaintAxis(Axis::Position position);
+    // The most room a legend on that side may take; empty before the first layout.
+    QSizeF legendShare(Axis::Position position) const;
+    // Gives the title, the axis titles and the legends their share of the chart.
+    void applyShares();
     // The new (minimum, maximum) of an axis from its side, the axis, and its line's start and
     // length in pixels (never zero).
     using RangeChange = std::function<std::pair<double, double>(Axis::Position, const Axis&, double, double)>;

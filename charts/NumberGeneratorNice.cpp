@@ -35,7 +35,11 @@ void NumberGeneratorNice::generate()
     m_values.clear();
     const double low = std::min(m_start, m_end);
     const double high = std::max(m_start, m_end);
-    const double range = high - low;
+    // Ends near the largest double can be further apart than it: then the steps are worked out
+    // on half the range (halving is exact) and doubled.
+    const bool halved = !std::isfinite(high - low) && std::isfinite(low) && std::isfinite(high);
+    const double scale = halved ? 2.0 : 1.0;
+    const double range = halved ? high / 2 - low / 2 : high - low;
 
     m_step = 0.0;
     m_niceRange = 0.0;
@@ -55,7 +59,7 @@ void NumberGeneratorNice::generate()
         niceFraction = 2.0;
     else if (fraction <= 5.0)
         niceFraction = 5.0;
-    const double niceRange = exponent * niceFraction;
+    const double niceRange = exponent * niceFraction; // of the halved range when halved
 
     const double spacing = m_count > 1 ? niceRange / static_cast<double>(m_count - 1) : niceRange;
     const double stepExponent = powerOfTenBelow(spacing);
@@ -67,7 +71,7 @@ void NumberGeneratorNice::generate()
         roundedFraction = 2.0;
     else if (stepFraction < 7.0)
         roundedFraction = 5.0;
-    const double step = stepExponent * roundedFraction;
+    const double step = stepExponent * roundedFraction * scale;
 
     const double niceMinimum = std::floor(low / step) * step;
     const double niceMaximum = std::ceil(high / step) * step;
@@ -75,11 +79,11 @@ void NumberGeneratorNice::generate()
     if (!(step > 0.0) || !std::isfinite(niceMinimum) || !std::isfinite(niceMaximum))
         return;
 
-    m_niceRange = niceRange;
+    m_niceRange = niceRange * scale;
     m_step = step;
     m_niceMinimum = niceMinimum;
     m_niceMaximum = niceMaximum;
     m_values.reserve(static_cast<int>(std::min<quint64>(m_count, 1u << 20)));
     for (quint64 i = 0; i < m_count; ++i)
-        m_values.append(niceMinimum + static_cast<double>(i) * step);
+        m_values.append(niceMinimum + static_cast<double>(i) * step); // may pass the largest double: inf
 }

@@ -494,14 +494,30 @@ void PlotMap::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
     if (!x.isUsable() || !y.isUsable())
         return;
 
-    const double left = x.toPixel(extent.minX - extent.cellWidth / 2);
-    const double right = x.toPixel(extent.maxX + extent.cellWidth / 2);
-    const double lower = y.toPixel(extent.minY - extent.cellHeight / 2);
-    const double upper = y.toPixel(extent.maxY + extent.cellHeight / 2);
+    // The half cells are added in pixels: at coordinates beyond 2^53 a half cell in data units
+    // is lost when added to the coordinate, and the raster would have no width.
+    double left = x.toPixel(extent.minX) - extent.cellWidth / 2 * x.scale();
+    double right = x.toPixel(extent.maxX) + extent.cellWidth / 2 * x.scale();
+    double lower = y.toPixel(extent.minY) - extent.cellHeight / 2 * y.scale();
+    double upper = y.toPixel(extent.maxY) + extent.cellHeight / 2 * y.scale();
     if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(lower) || !std::isfinite(upper))
         return;
-    const double width = std::abs(right - left);
-    const double height = std::abs(upper - lower);
+    double width = std::abs(right - left);
+    double height = std::abs(upper - lower);
+    // The raster covers at least a pixel each way, however far out the view: one a billionth
+    // of a pixel wide would not be drawn at all. It grows about its middle.
+    if (width < 1.0) {
+        const double grow = (1.0 - width) / 2 * (left <= right ? 1 : -1);
+        left -= grow;
+        right += grow;
+        width = 1.0;
+    }
+    if (height < 1.0) {
+        const double grow = (1.0 - height) / 2 * (lower <= upper ? 1 : -1);
+        lower -= grow;
+        upper += grow;
+        height = 1.0;
+    }
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);

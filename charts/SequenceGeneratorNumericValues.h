@@ -4,6 +4,9 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+#include <type_traits>
+
 // Evenly spaced values from start to end, both included: value(i) = start + (end - start) /
 // (count - 1) * i.
 template <typename T>
@@ -25,7 +28,17 @@ public:
     {
         if (m_count < 2)
             return m_start;
-        return m_start + (m_end - m_start) / static_cast<T>(m_count - 1) * static_cast<T>(index);
+        const T steps = static_cast<T>(m_count - 1);
+        const T spacing = (m_end - m_start) / steps;
+        // Ends near the largest value lie further apart than it: weigh each end instead of
+        // subtracting them.
+        if constexpr (std::is_floating_point<T>::value) {
+            if (!std::isfinite(spacing) && std::isfinite(m_start) && std::isfinite(m_end)) {
+                const T f = static_cast<T>(index) / steps;
+                return m_start * (1 - f) + m_end * f;
+            }
+        }
+        return m_start + spacing * static_cast<T>(index);
     }
 
     T start() const override { return m_start; }

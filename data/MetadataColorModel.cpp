@@ -225,7 +225,21 @@ void MetadataColorModel::resolveRowColors()
 void MetadataColorModel::gradientColors(const double* values, qint64 count, QRgb* out) const
 {
     // Non-finite values get 0, which is noColor.
-    m_interpolator->interpolateRgb(values, count, m_minimum, m_maximum - m_minimum, out);
+    const double spread = m_maximum - m_minimum;
+    if (std::isfinite(spread)) {
+        m_interpolator->interpolateRgb(values, count, m_minimum, spread, out);
+        return;
+    }
+    // Bounds near the largest double lie further apart than it: halve the values and the
+    // bounds before subtracting (halving is exact at this magnitude), a slice at a time.
+    constexpr qint64 slice = 4096;
+    double halved[slice];
+    for (qint64 first = 0; first < count; first += slice) {
+        const qint64 n = qMin(slice, count - first);
+        for (qint64 i = 0; i < n; ++i)
+            halved[i] = values[first + i] / 2;
+        m_interpolator->interpolateRgb(halved, n, m_minimum / 2, m_maximum / 2 - m_minimum / 2, out + first);
+    }
 }
 
 QColor MetadataColorModel::colorOf(qint64 row) const
@@ -326,6 +340,9 @@ void MetadataColorModel::fillLegend(Charts::Legend* legend)
         legend->setTitle(m_column);
         for (auto it = m_categories.constBegin(); it != m_categories.constEnd(); ++it)
             entry(it.key(), it.value());
+        // The palette is cyclic: say so where two categories share a colour.
+        if (m_categories.size() > colorNames().size())
+            legend->setNote(QStringLiteral("colours repeat after %1").arg(colorNames().size()));
         break;
     case Continuous: {
         legend->setTitle(m_column);

@@ -175,8 +175,9 @@ void tst_Axis::ticksAtNiceValuesWithinRange_data()
         << Axis::RIGHT << 0.0 << 5e-7 << 500 << QVector<double>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
     QTest::newRow("reversed range still has ticks")
         << Axis::BOTTOM << 4.7 << -3.2 << 790 << QVector<double>{70, 170, 270, 370, 470, 570, 670, 770};
+    // Eleven labels such as -1.5e+09 would overlap at 50 pixels apart: every 1e9 instead.
     QTest::newRow("billions, crossing zero")
-        << Axis::BOTTOM << -2e9 << 3e9 << 500 << QVector<double>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
+        << Axis::BOTTOM << -2e9 << 3e9 << 500 << QVector<double>{0, 100, 200, 300, 400, 500};
 }
 
 void tst_Axis::ticksAtNiceValuesWithinRange()
