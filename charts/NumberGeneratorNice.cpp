@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -79,7 +80,8 @@ void NumberGeneratorNice::generate()
     if (!(step > 0.0) || !std::isfinite(niceMinimum) || !std::isfinite(niceMaximum))
         return;
 
-    m_niceRange = niceRange * scale;
+    // Twice a halved nice range may pass the largest double; it is reported as that.
+    m_niceRange = std::min(niceRange * scale, std::numeric_limits<double>::max());
     m_step = step;
     m_niceMinimum = niceMinimum;
     m_niceMaximum = niceMaximum;

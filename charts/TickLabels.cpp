@@ -108,7 +108,9 @@ TickLabels TickLabels::make(NumberGeneratorNice& generator, double minimum, doub
                 labels.values.append(v);
         }
         label(labels, metrics, vertical, boxWidth);
-        if (clear(labels, minimum, maximum, length, vertical, metrics))
+        // Steps below the spacing of doubles (past 2^53) repeat values: fewer ticks, longer steps.
+        if (distinct(labels.texts) && (!vertical || labels.widest <= boxWidth)
+            && clear(labels, minimum, maximum, length, vertical, metrics))
             break;
     }
     return labels;

@@ -58,7 +58,8 @@ struct Parser
                               QStringLiteral("F")};
     QCommandLineOption yScale{QStringLiteral("y-scale"), QStringLiteral("Y scale factor of the raster."),
                               QStringLiteral("F")};
-    QCommandLineOption size{QStringLiteral("size"), QStringLiteral("Size of the chart in pixels (default 800x600)."),
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("Size of the chart in pixels (default 800x600, at least 320x280)."),
                             QStringLiteral("WxH")};
     QCommandLineOption settings{QStringLiteral("settings"),
                                 QStringLiteral("Node settings saved by the window (File > Save settings)."),
@@ -129,9 +130,14 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         const QRegularExpressionMatch match = pattern.match(p.parser.value(p.size));
         const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
         const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
-        if (w < 16 || h < 16 || w > 20000 || h > 20000)
-            return fail(QStringLiteral("--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '%1'")
-                            .arg(p.parser.value(p.size)));
+        const QSize smallest = HostOptions::smallestSize();
+        const QString wanted = QStringLiteral("--size needs WIDTHxHEIGHT in pixels, %1x%2 (the smallest that shows "
+                                              "axes, map and legend) to 20000x20000, not '%3'")
+                                   .arg(smallest.width())
+                                   .arg(smallest.height())
+                                   .arg(p.parser.value(p.size));
+        if (w < smallest.width() || h < smallest.height() || w > 20000 || h > 20000)
+            return fail(wanted);
         options.size = QSize(w, h);
     }
     if (p.parser.isSet(p.grid)) {

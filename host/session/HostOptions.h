@@ -34,6 +34,9 @@ struct HostOptions
     double xScale = 0.0; // 0: not given
     double yScale = 0.0;
     QSize size{800, 600}; // the chart's size in the rendered file
+    // Below this the chart cannot show its axes, the map and a colour bar legend together (the
+    // bar alone is 150 pixels high under the title).
+    static QSize smallestSize() { return QSize(320, 280); }
     QString settingsFile;
     bool force = false;
     bool verbose = false;

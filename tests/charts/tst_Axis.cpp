@@ -88,6 +88,8 @@ private slots:
     void ticksAtNiceValuesWithinRange_data();
     void ticksAtNiceValuesWithinRange();
     void zeroWidthRangeDrawsLineOnly();
+    void labelsAreDistinctAndReadable_data();
+    void labelsAreDistinctAndReadable();
     void wheelRequestsZoom_data();
     void wheelRequestsZoom();
     void dragRequestsTranslation();
@@ -219,6 +221,70 @@ void tst_Axis::zeroWidthRangeDrawsLineOnly()
     QCOMPARE(darkRuns(image, QPoint(0, 2), QPoint(1, 0)).size(), 0);
     // The line itself is there.
     QCOMPARE(darkRuns(image, QPoint(150, 0), QPoint(0, 1)).value(0, -1), 0.0);
+}
+
+void tst_Axis::labelsAreDistinctAndReadable_data()
+{
+    QTest::addColumn<Axis::Position>("position");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("common"); // what the axis title gets
+
+    const double p53 = 9007199254740992.0; // 2^53
+    QTest::newRow("unit range: plain labels") << Axis::BOTTOM << 0.0 << 1.0 << 600 << QString();
+    QTest::newRow("near 2^53, x: offset") << Axis::BOTTOM << p53 - 6 << p53 + 4 << 600 << " (+9007199254740986)";
+    QTest::newRow("near 2^53, y: offset") << Axis::LEFT << p53 - 6 << p53 + 4 << 400 << " (+9007199254740986)";
+    QTest::newRow("one point at 9e15") << Axis::BOTTOM << 8.1e15 << 9.9e15 << 600 << QString();
+    QTest::newRow("two points at -9.3e18, x") << Axis::BOTTOM << -1.023e19 << -8.37e18 << 600 << QString();
+    QTest::newRow("two points at -9.3e18, y: a power of ten")
+        << Axis::LEFT << -1.023e19 << -8.37e18 << 400 << QString::fromUtf8(" (\u00d71e19)");
+    QTest::newRow("millions at a narrow width") << Axis::BOTTOM << 0.0 << 1.23456e6 << 300 << QString();
+    QTest::newRow("a few cells near 1e12") << Axis::TOP << 1e12 - 0.5 << 1e12 + 3.5 << 600 << " (+999999999999.5)";
+}
+
+// Ticks at any magnitude: every label differs from its neighbours, reads back as its value
+// (with the common offset or factor), fits the box of a vertical axis and stays clear of its
+// neighbours along a horizontal one.
+void tst_Axis::labelsAreDistinctAndReadable()
+{
+    QFETCH(Axis::Position, position);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(int, length);
+    QFETCH(QString, common);
+
+    AxisGraphicsWidget widget(position);
+    Axis& axis = *widget.axis();
+    axis.setGeometry(Axis::isVertical(position) ? QRectF(0, 0, 60, length) : QRectF(0, 0, length, 30));
+    axis.setRange(minimum, maximum);
+    const Charts::TickLabels& labels = axis.tickLabels();
+
+    QVERIFY2(labels.values.size() >= 2, qPrintable(labels.texts.join(' ')));
+    QCOMPARE(labels.common, common);
+    QCOMPARE(widget.titleWidget()->suffix(), common);
+    const QFontMetricsF metrics(axis.labelFont());
+    const double step = labels.values.at(1) - labels.values.at(0);
+    const double pixelsPerStep = std::abs(step / (maximum - minimum) * length);
+    for (int i = 0; i < labels.values.size(); ++i) {
+        const QString& text = labels.texts.at(i);
+        if (i > 0)
+            QVERIFY2(text != labels.texts.at(i - 1), qPrintable(text));
+        // Read back: plain, offset from the first tick, or times the power of ten.
+        double read = text.toDouble();
+        if (common.startsWith(" (+"))
+            read += labels.values.first();
+        else if (!common.isEmpty())
+            read *= std::pow(10.0, common.mid(common.indexOf("1e") + 2).chopped(1).toDouble());
+        QVERIFY2(
+            std::abs(read - labels.values.at(i)) <= std::abs(step) * 1e-3,
+            qPrintable(
+                QString("%1 reads %2, tick %3").arg(text).arg(read, 0, 'g', 17).arg(labels.values.at(i), 0, 'g', 17)));
+        if (Axis::isVertical(position))
+            QVERIFY2(metrics.horizontalAdvance(text) <= 50, qPrintable(text));
+        else
+            QVERIFY2(metrics.horizontalAdvance(text) < pixelsPerStep, qPrintable(text));
+    }
 }
 
 void tst_Axis::wheelRequestsZoom_data()

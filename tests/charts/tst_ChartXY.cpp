@@ -9,6 +9,7 @@
 #include "charts/PlotLine.h"
 #include "charts/PlotMap.h"
 #include "charts/QColorLinearInterpolator.h"
+#include "charts/ScatterPointGraphicsWidget.h"
 #include "tests/support/SceneImage.h"
 
 #include <QApplication>
@@ -108,6 +109,8 @@ private slots:
     void cursorInformation_data();
     void cursorInformation();
     void legendAndColourBarInRightStrip();
+    void extremesKeepTheViewportInPlace_data();
+    void extremesKeepTheViewportInPlace();
 
 private:
     void layOut();
@@ -780,6 +783,87 @@ void tst_ChartXY::legendAndColourBarInRightStrip()
     m_chart->clearLegends();
     QVERIFY(gone.isNull());
     QVERIFY(m_chart->legends(Axis::RIGHT).isEmpty());
+}
+
+void tst_ChartXY::extremesKeepTheViewportInPlace_data()
+{
+    QTest::addColumn<int>("titleLength");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("labelLength"); // of each entry's text
+    QTest::addColumn<double>("xMaximum");
+
+    QTest::newRow("ordinary chart") << 10 << 3 << 5 << 10.0;
+    QTest::newRow("a 3 MB title") << 3 * 1024 * 1024 << 3 << 5 << 10.0;
+    QTest::newRow("a 300-character title") << 300 << 3 << 5 << 10.0;
+    QTest::newRow("400 categories") << 10 << 400 << 4 << 10.0;
+    QTest::newRow("300 categories") << 10 << 300 << 4 << 10.0;
+    QTest::newRow("a 3 MB category") << 10 << 4 << 3 * 1024 * 1024 << 10.0;
+    QTest::newRow("x labels of six digits at 800 pixels") << 10 << 3 << 5 << 123456.7;
+}
+
+// Whatever the texts, the chart keeps its viewport where an ordinary chart has it: the title
+// is elided to the chart's width, a legend takes at most a third of it and shows the entries
+// that fit, the rest counted in "... and N more", and no two x tick labels overlap.
+void tst_ChartXY::extremesKeepTheViewportInPlace()
+{
+    QFETCH(int, titleLength);
+    QFETCH(int, entries);
+    QFETCH(int, labelLength);
+    QFETCH(double, xMaximum);
+
+    m_chart->setTitle(QString(titleLength, QLatin1Char('T')));
+    m_chart->axis(Axis::BOTTOM)->axis()->setRange(0, xMaximum);
+    Charts::Legend* legend = m_chart->addLegend(Axis::RIGHT);
+    legend->setTitle("kind");
+    for (int i = 0; i < entries; ++i) {
+        ScatterPoint point;
+        point.shape = ScatterPoint::FILLED_SQUARE;
+        point.colour = Qt::red;
+        point.label = QString::number(i).rightJustified(labelLength, QLatin1Char('c'));
+        legend->addEntry(point);
+    }
+    layOut();
+    legend->layout()->activate();
+    layOut();
+
+    const QRectF chart(0, 0, 800, 600);
+    const QRectF area = m_chart->viewport()->mapRectToScene(m_chart->viewport()->boundingRect());
+    const QRectF legendRect = legend->mapRectToScene(legend->boundingRect());
+    QVERIFY2(legendRect.width() <= chart.width() / 3, qPrintable(QString::number(legendRect.width())));
+    QVERIFY(chart.contains(legendRect));
+    QVERIFY2(area.width() >= 350 && area.height() >= 400,
+             qPrintable(QString("%1x%2").arg(area.width()).arg(area.height())));
+    QVERIFY(area.right() <= legendRect.left());
+    QVERIFY(m_chart->titleWidget()->size().width() <= chart.width() - 20);
+    QCOMPARE(m_chart->title().size(), titleLength);
+
+    // The shown entries stand inside the chart, and with the hidden ones make all of them.
+    int shown = 0;
+    for (const Charts::ScatterPointGraphicsWidget* entry : legend->entries()) {
+        if (!entry->isVisible())
+            continue;
+        ++shown;
+        QVERIFY(chart.contains(entry->mapRectToScene(entry->boundingRect())));
+    }
+    QCOMPARE(shown + legend->hiddenEntryCount(), entries);
+    QCOMPARE(legend->moreWidget()->isVisible(), shown < entries);
+    if (shown < entries) {
+        QCOMPARE(legend->moreWidget()->text(), QStringLiteral("... and %1 more").arg(entries - shown));
+        QVERIFY(chart.contains(legend->moreWidget()->mapRectToScene(legend->moreWidget()->boundingRect())));
+        QVERIFY(shown >= 10);
+    }
+
+    const Axis* x = m_chart->axis(Axis::BOTTOM)->axis();
+    const Charts::TickLabels& ticks = x->tickLabels();
+    const QFontMetricsF metrics(x->labelFont());
+    const AxisMapping mapping(*x);
+    for (int i = 1; i < ticks.values.size(); ++i) {
+        const double apart = mapping.toPixel(ticks.values.at(i)) - mapping.toPixel(ticks.values.at(i - 1));
+        const double halves = (metrics.horizontalAdvance(ticks.texts.at(i))
+                               + metrics.horizontalAdvance(ticks.texts.at(i - 1)))
+                              / 2;
+        QVERIFY2(apart > halves, qPrintable(ticks.texts.at(i - 1) + " and " + ticks.texts.at(i)));
+    }
 }
 
 QTEST_MAIN(tst_ChartXY)

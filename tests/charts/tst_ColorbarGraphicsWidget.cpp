@@ -63,6 +63,8 @@ void tst_ColorbarGraphicsWidget::labelsReadFromMaximumDown_data()
     QTest::newRow("one label shows the minimum at the bottom")
         << 3.0 << 9.0 << 1 << QStringList{"3"} << QVector<double>{150};
     QTest::newRow("no labels") << 0.0 << 1.0 << 0 << QStringList{} << QVector<double>{};
+    QTest::newRow("range wider than the largest double")
+        << -1e308 << 1e308 << 3 << QStringList{"1e+308", "0", "-1e+308"} << QVector<double>{0, 75, 150};
 }
 
 void tst_ColorbarGraphicsWidget::labelsReadFromMaximumDown()

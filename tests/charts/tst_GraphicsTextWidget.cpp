@@ -15,6 +15,9 @@ private slots:
     void largerFontGrowsPreferredSizeAtOnce();
     void emptyTextHasZeroWidth();
     void paintsBlackTextInsideItsRectangle();
+    void longTextsAreCutToWhatCanBeSeen_data();
+    void longTextsAreCutToWhatCanBeSeen();
+    void suffixIsShownButNotPartOfTheText();
 };
 
 void tst_GraphicsTextWidget::newWidgetShowsUndefined()
@@ -80,6 +83,60 @@ void tst_GraphicsTextWidget::paintsBlackTextInsideItsRectangle()
         }
     }
     QVERIFY(dark > 10);
+}
+
+void tst_GraphicsTextWidget::longTextsAreCutToWhatCanBeSeen_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<double>("elideWidth"); // 0: none
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short text, no limit") << 20 << 0.0 << false;
+    QTest::newRow("short text within its width") << 20 << 1000.0 << false;
+    QTest::newRow("short text wider than its width") << 20 << 60.0 << true;
+    QTest::newRow("just the longest shown") << GraphicsTextWidget::MaximumShownLength << 0.0 << false;
+    QTest::newRow("one character more") << GraphicsTextWidget::MaximumShownLength + 1 << 0.0 << true;
+    QTest::newRow("4 MB, no limit") << 4 * 1024 * 1024 << 0.0 << true;
+    QTest::newRow("4 MB in 200 pixels") << 4 * 1024 * 1024 << 200.0 << true;
+}
+
+// A dataset value or title of megabytes is measured and drawn only as far as it can be seen;
+// the text itself is kept whole and the tooltip shows a bounded start of it.
+void tst_GraphicsTextWidget::longTextsAreCutToWhatCanBeSeen()
+{
+    QFETCH(int, length);
+    QFETCH(double, elideWidth);
+    QFETCH(bool, elided);
+    const QString text(length, QLatin1Char('w'));
+    GraphicsTextWidget widget;
+    widget.setElideWidth(elideWidth);
+    widget.setText(text);
+
+    QCOMPARE(widget.text().size(), length);
+    QCOMPARE(widget.isElided(), elided);
+    QVERIFY(widget.shownText().size() <= GraphicsTextWidget::MaximumShownLength + 1);
+    const QFontMetricsF metrics(widget.font());
+    QCOMPARE(widget.preferredSize(), metrics.size(Qt::TextSingleLine, widget.shownText()));
+    if (elideWidth > 0)
+        QVERIFY(widget.preferredWidth() <= elideWidth);
+    if (elided) {
+        QVERIFY(widget.shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(widget.toolTip(), text.left(GraphicsTextWidget::MaximumTooltipLength));
+    } else {
+        QCOMPARE(widget.shownText(), text);
+        QVERIFY(widget.toolTip().isEmpty());
+    }
+}
+
+void tst_GraphicsTextWidget::suffixIsShownButNotPartOfTheText()
+{
+    GraphicsTextWidget widget;
+    widget.setText("x");
+    widget.setSuffix(" (+9007199254740992)");
+    QCOMPARE(widget.text(), QStringLiteral("x"));
+    QCOMPARE(widget.shownText(), QStringLiteral("x (+9007199254740992)"));
+    QCOMPARE(widget.preferredSize(), QFontMetricsF(widget.font()).size(Qt::TextSingleLine, widget.shownText()));
+    widget.setSuffix(QString());
+    QCOMPARE(widget.shownText(), QStringLiteral("x"));
 }
 
 QTEST_MAIN(tst_GraphicsTextWidget)

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 class tst_NumberGeneratorNice : public QObject
 {
@@ -41,6 +42,11 @@ void tst_NumberGeneratorNice::niceTicks_data()
     QTest::newRow("step fraction 7.1 rounds to 10") << 0.0 << 40.0 << 8 << 50.0 << 10.0 << 0.0 << 40.0;
     QTest::newRow("narrow range far from zero") << 1000.15 << 1000.85 << 11 << 1.0 << 0.1 << 1000.1 << 1000.9;
     QTest::newRow("wide range crossing zero") << -7e8 << 3e8 << 11 << 1e9 << 1e8 << -7e8 << 3e8;
+    // The width, 2^1024, is beyond the largest double: steps are found on half of it, and the
+    // nice range, 2e308, is reported as the largest double.
+    const double half = std::ldexp(1.0, 1023);
+    QTest::newRow("range wider than the largest double")
+        << -half << half << 11 << std::numeric_limits<double>::max() << 2e307 << -1e308 << 1e308;
 }
 
 void tst_NumberGeneratorNice::niceTicks()

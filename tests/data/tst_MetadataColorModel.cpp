@@ -79,6 +79,14 @@ private slots:
             << Colors{gradient(1.0), gradient(0.0), gradient(0.5)};
         QTest::newRow("column name with a semicolon")
             << "c;1" << QVariantList{"blue", "red"} << int(MetadataColorModel::Named) << Colors{blue, red};
+        // The spread of these bounds is beyond the largest double.
+        const double big = std::numeric_limits<double>::max();
+        QTest::newRow("bounds near the largest double")
+            << "c" << QVariantList{-1e308, 0.0, 1e308} << int(MetadataColorModel::Continuous)
+            << Colors{gradient(0.0), gradient(0.5), gradient(1.0)};
+        QTest::newRow("the largest doubles themselves")
+            << "c" << QVariantList{big, -big, 0.0} << int(MetadataColorModel::Continuous)
+            << Colors{gradient(1.0), gradient(0.0), gradient(0.5)};
     }
 
     void modes()
@@ -160,6 +168,34 @@ private slots:
         QCOMPARE(model.color(2), QColor(0, 0, 0));
         QCOMPARE(model.color(3 + 13), QColor(0, 0, 0));
         QCOMPARE(model.color(3 + 14), QColor(255, 0, 0));
+    }
+
+    // Where two categories share a colour, the legend says so; with fifteen or fewer it is quiet.
+    void legendSaysWhenColoursRepeat_data()
+    {
+        QTest::addColumn<int>("categories");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("fifteen") << 15 << QString();
+        QTest::newRow("sixteen") << 16 << QStringLiteral("colours repeat after 15");
+        QTest::newRow("four hundred") << 400 << QStringLiteral("colours repeat after 15");
+    }
+
+    void legendSaysWhenColoursRepeat()
+    {
+        QFETCH(int, categories);
+        QFETCH(QString, note);
+        QVector<QVector<QVariant>> rows;
+        for (int i = 0; i < categories; ++i)
+            rows.append({QStringLiteral("t%1").arg(i)});
+        MetadataColorModel model;
+        model.setMatrix(TestDatasets::make({"c"}, rows), "c");
+        QGraphicsScene scene;
+        auto* legend = new Charts::Legend();
+        scene.addItem(legend);
+        model.fillLegend(legend);
+        QCOMPARE(legend->entries().size(), categories);
+        QCOMPARE(legend->note(), note);
+        QCOMPARE(legend->noteWidget()->isVisible(), !note.isEmpty());
     }
 
     void legend_data()

@@ -61,9 +61,16 @@ private slots:
         QTest::newRow("two datasets") << QStringList{"a.csv", "b.csv"} << "one dataset at a time, not 2: a.csv b.csv";
         QTest::newRow("unknown option") << QStringList{"--colour", "x", "a.csv"} << "Unknown option 'colour'.";
         QTest::newRow("size without height")
-            << QStringList{"--size", "800", "a.csv"} << "--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '800'";
-        QTest::newRow("size too small") << QStringList{"--size", "8x8", "a.csv"}
-                                        << "--size needs WIDTHxHEIGHT in pixels (16 to 20000), not '8x8'";
+            << QStringList{"--size", "800", "a.csv"}
+            << "--size needs WIDTHxHEIGHT in pixels, 320x280 (the smallest that shows axes, map and legend) to "
+               "20000x20000, not '800'";
+        QTest::newRow("size too small") << QStringList{"--size", "16x16", "a.csv"}
+                                        << "--size needs WIDTHxHEIGHT in pixels, 320x280 (the smallest that shows "
+                                           "axes, map and legend) to 20000x20000, not '16x16'";
+        QTest::newRow("size just too narrow")
+            << QStringList{"--size", "319x600", "a.csv"}
+            << "--size needs WIDTHxHEIGHT in pixels, 320x280 (the smallest that shows axes, map and legend) to "
+               "20000x20000, not '319x600'";
         QTest::newRow("zero scale") << QStringList{"--x-scale", "0", "a.csv"}
                                     << "--x-scale needs a positive number, not '0'";
         QTest::newRow("text scale") << QStringList{"--y-scale", "big", "a.csv"}

@@ -13,7 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include <sys/stat.h>
+
+// Cells of a rendered map and the colours expected at their centres.
+using CellColours = QVector<QPair<QPoint, QColor>>;
+Q_DECLARE_METATYPE(CellColours)
 
 class tst_RenderJob : public QObject
 {
@@ -197,6 +203,137 @@ private slots:
         const Matrix stage = DatasetReader::read(data);
         const QString mismatch = MapPicture(QImage(out)).compare(stage, QStringLiteral("value"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // Files and options that load correctly give a picture a user can read: texts of megabytes
+    // are cut and drawn at once, many categories leave the map its place, extreme values get
+    // their colours and every computed cell is drawn, down to the smallest size accepted.
+    void extremes_data()
+    {
+        QTest::addColumn<QByteArray>("data");     // the dataset; empty: the example
+        QTest::addColumn<QByteArray>("settings"); // a settings file; empty: none
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("raster"); // the smallest raster expected; empty: see `thin`
+        QTest::addColumn<QSize>("grid");   // columns and rows of the raster
+        QTest::addColumn<CellColours>("cells");
+        QTest::addColumn<int>("thin"); // a raster narrower than MapPicture finds: coloured pixels left of the legend
+
+        const QByteArray header("x,y,v,1,2\n");
+        const auto rows = [&header](const QVector<QList<QByteArray>>& cells) {
+            QByteArray csv = header;
+            for (const QList<QByteArray>& cell : cells)
+                csv += cell.at(0) + ',' + cell.at(1) + ',' + cell.at(2) + ",0.1,0.2\n";
+            return csv;
+        };
+        const QColor black(0, 0, 0), red(255, 0, 0), green(5, 217, 5), blue(0, 0, 255);
+        const QStringList byV{"--color", "v", "--force"};
+
+        const QByteArray quote(1, char(34)); // a literal quote character confuses moc's scanner
+        const QByteArray huge = quote + QByteArray(3 * 1024 * 1024, 'a') + quote;
+        QTest::newRow("a 3 MB text in the colour column")
+            // The first category is black, which the picture reader does not see: it is drawn over.
+            << rows({{"0", "0", "z"}, {"0", "0", huge}, {"1", "0", "b"}, {"0", "1", "c"}, {"1", "1", "d"}})
+            << QByteArray() << byV << QSize(800, 600) << QSize(300, 400) << QSize(2, 2)
+            << CellColours{{{0, 0}, red}, {{1, 0}, green}, {{0, 1}, blue}} << 0;
+        QTest::newRow("a 3 MB title")
+            << QByteArray()
+            << "{\"node\": \"MappingNode\", \"properties\": [{\"name\": \"title\", \"value\": \""
+                   + QByteArray(3 * 1024 * 1024, 'T') + "\"}]}"
+            << QStringList{"--color", "intensity", "--settings", "SETTINGS"} << QSize(800, 600) << QSize(400, 400)
+            << QSize(40, 30) << CellColours{} << 0;
+
+        QVector<QList<QByteArray>> categories;
+        for (int i = 0; i < 400; ++i)
+            categories.append({QByteArray::number(i % 20), QByteArray::number(i / 20),
+                               i % 2 ? "t" + QByteArray::number(i) : QByteArray::number(i)});
+        QTest::newRow("400 categories, half numbers")
+            << rows(categories) << QByteArray() << byV << QSize(800, 600) << QSize(300, 400) << QSize(20, 20)
+            << CellColours{{{1, 0}, red}} << 0;
+        QTest::newRow("300 categories") << rows(categories.mid(100)) << QByteArray() << byV << QSize(800, 600)
+                                        << QSize(300, 400) << QSize(20, 15) << CellColours{} << 0;
+
+        QTest::newRow("colour values near the largest double")
+            << rows({{"0", "0", "-1e308"},
+                     {"1", "0", "0"},
+                     {"2", "0", "1e308"},
+                     {"0", "1", "1e308"},
+                     {"1", "1", "-1e308"},
+                     {"2", "1", "0"}})
+            << QByteArray() << byV << QSize(800, 600) << QSize(300, 400) << QSize(3, 2)
+            << CellColours{{{0, 0}, QColor(0, 0, 255)}, {{1, 0}, QColor(0, 255, 0)}, {{2, 0}, red}, {{0, 1}, red},
+                           {{1, 1}, QColor(0, 0, 255)}, {{2, 1}, QColor(0, 255, 0)}}
+            << 0;
+        QTest::newRow("one column at x = 9e15")
+            << rows({{"9000000000000000", "0", "1"}, {"9000000000000000", "1", "2"}}) << QByteArray() << byV
+            << QSize(800, 600) << QSize() << QSize() << CellColours{} << 200;
+        QTest::newRow("two points at -9.3e18")
+            << rows({{"-9300000000000000000", "0", "1"}, {"-9300000000000000000", "1", "2"}}) << QByteArray() << byV
+            << QSize(800, 600) << QSize() << QSize() << CellColours{} << 200;
+        QVector<QList<QByteArray>> nearLimit;
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 3; ++j)
+                nearLimit.append(
+                    {QByteArray::number(9007199254740987LL + i), QByteArray::number(j), QByteArray::number(i + j)});
+        QTest::newRow("coordinates near 2^53") << rows(nearLimit) << QByteArray() << byV << QSize(800, 600)
+                                               << QSize(300, 400) << QSize(10, 3) << CellColours{{{0, 0}, blue}} << 0;
+        QTest::newRow("the smallest size") << QByteArray() << QByteArray()
+                                           << QStringList{"--color", "intensity", "--title", "map", "--size", "320x280"}
+                                           << QSize(320, 280) << QSize(60, 60) << QSize(40, 30) << CellColours{} << 0;
+    }
+
+    void extremes()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, arguments);
+        QFETCH(QSize, size);
+        QFETCH(QSize, raster);
+        QFETCH(QSize, grid);
+        QFETCH(CellColours, cells);
+        QFETCH(int, thin);
+
+        const QString out = m_dir.filePath(QStringLiteral("extreme.png"));
+        QFile::remove(out);
+        if (!settings.isEmpty())
+            arguments.replaceInStrings(QStringLiteral("SETTINGS"), write(QStringLiteral("extreme.json"), settings));
+        arguments.prepend(out);
+        arguments.prepend(QStringLiteral("--render"));
+        arguments.append(data.isEmpty() ? example() : write(QStringLiteral("extreme.csv"), data));
+        const Run run = render(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err.left(2000)));
+
+        const QImage image(out);
+        QCOMPARE(image.size(), size);
+        const MapPicture picture(image);
+        if (!raster.isEmpty()) {
+            QVERIFY2(picture.raster.width() >= raster.width() && picture.raster.height() >= raster.height(),
+                     qPrintable(QString("raster %1x%2").arg(picture.raster.width()).arg(picture.raster.height())));
+            QVERIFY(image.rect().contains(picture.raster));
+            // The legend stands beside the map, inside the picture: coloured marks right of it.
+            int legend = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = picture.raster.right() + 10; x < image.width(); ++x)
+                    legend += MapPicture::isColoured(image.pixel(x, y)) ? 1 : 0;
+            QVERIFY2(legend >= 50, qPrintable(QString::number(legend)));
+        }
+        for (const auto& cell : qAsConst(cells)) {
+            // Off the centre, where the grid lines of integer ticks run.
+            const QRect r = picture.raster;
+            const QColor seen = image.pixelColor(r.left() + int((cell.first.x() + 0.7) * r.width() / grid.width()),
+                                                 r.bottom() - int((cell.first.y() + 0.7) * r.height() / grid.height()));
+            QVERIFY2(MapPicture::near(seen, cell.second, 2), qPrintable(QString("cell %1,%2: %3, expected %4")
+                                                                            .arg(cell.first.x())
+                                                                            .arg(cell.first.y())
+                                                                            .arg(seen.name(), cell.second.name())));
+        }
+        if (thin > 0) {
+            int coloured = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width() * 3 / 4; ++x)
+                    coloured += MapPicture::isColoured(image.pixel(x, y)) ? 1 : 0;
+            QVERIFY2(coloured >= thin, qPrintable(QString::number(coloured)));
+        }
     }
 };
 
