@@ -33,8 +33,8 @@ void CoordinateExtent::add(const MetadataTable& table, int xColumn, int yColumn,
         m_yDefined.reset(new bool[n]);
         m_capacity = n;
     }
-    table.readCoordinates(xColumn, first, count, m_xs.data(), m_xDefined.get());
-    table.readCoordinates(yColumn, first, count, m_ys.data(), m_yDefined.get());
+    table.readCoordinates(xColumn, first, count, m_xs.data(), m_xDefined.get(), m_leaveOutUnreadable);
+    table.readCoordinates(yColumn, first, count, m_ys.data(), m_yDefined.get(), m_leaveOutUnreadable);
     for (size_t i = 0; i < n; ++i) {
         if (!m_xDefined[i] || !m_yDefined[i]) {
             ++m_skipped;

@@ -14,6 +14,13 @@ class MetadataTable;
 class CoordinateExtent
 {
 public:
+    // With `leaveOutUnreadable`, empty cells and texts that are not whole numbers have no place
+    // on the raster either (instead of reading as 0).
+    explicit CoordinateExtent(bool leaveOutUnreadable = false)
+        : m_leaveOutUnreadable(leaveOutUnreadable)
+    {
+    }
+
     // Adds the rows [first, first + count). Columns of 64-bit integers are read where they lie.
     void add(const MetadataTable& table, int xColumn, int yColumn, qint64 first, qint64 count);
 
@@ -27,6 +34,7 @@ public:
     qint64 maxY = std::numeric_limits<qint64>::min();
 
 private:
+    bool m_leaveOutUnreadable = false;
     qint64 m_skipped = 0;
     std::vector<qint64> m_xs;
     std::vector<qint64> m_ys;

@@ -4,6 +4,7 @@
 #include "charts/PlotMap.h"
 #include "data/CoordinateExtent.h"
 #include "data/MetadataValues.h"
+#include "data/ScopeDestroyTrigger.h"
 
 #include <QFile>
 
@@ -31,8 +32,15 @@ Map2DInteger::~Map2DInteger() = default;
 
 void Map2DInteger::setMatrix(const Matrix& matrix)
 {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    m_settings.matrix = matrix;
+    std::vector<Matrix> finished;
+    Matrix previous;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        finished.swap(m_finishedMatrices);
+        previous = std::move(m_settings.matrix);
+        m_settings.matrix = matrix;
+    }
+    // Released here, outside the lock: a dataset's destruction may take a while.
 }
 
 void Map2DInteger::setPlot(Charts::PlotMap* plot)
@@ -72,19 +80,10 @@ Map2DInteger::Settings Map2DInteger::settings() const
     return m_settings;
 }
 
-quint64 Map2DInteger::rasterBytes(qint64 width, qint64 height)
+void Map2DInteger::setLeaveOutUnreadable(bool leaveOut)
 {
-    // A cell's value and state byte, its RGBA pixel, and the pixel of the pixmap made from the
-    // image. Points kept whole (coordinates beyond 2^53) are at most one per row, not per cell.
-    const quint64 perCell = sizeof(double) + 1 + 4 + 4;
-    if (width <= 0 || height <= 0)
-        return 0;
-    const quint64 max = std::numeric_limits<quint64>::max();
-    const quint64 w = static_cast<quint64>(width);
-    const quint64 h = static_cast<quint64>(height);
-    if (w > max / h || w * h > max / perCell)
-        return max;
-    return w * h * perCell;
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_settings.leaveOutUnreadable = leaveOut;
 }
 
 quint64 Map2DInteger::availableMemory()
@@ -102,19 +101,17 @@ quint64 Map2DInteger::availableMemory()
     return 0;
 }
 
-void Map2DInteger::checkRasterFits(qint64 width, qint64 height) const
+void Map2DInteger::checkRasterFits(const RasterSize& size)
 {
-    const QString size = QStringLiteral("%1 x %2 cells").arg(width).arg(height);
-    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
-        throw std::length_error(QStringLiteral("a raster of %1 is too large").arg(size).toStdString());
-    const quint64 needed = rasterBytes(width, height);
+    if (!size.fitsInt())
+        throw std::length_error(QStringLiteral("a raster of %1 is too large").arg(size.cellsText()).toStdString());
     const quint64 available = availableMemory();
     // Linux overcommits: a huge allocation succeeds and the process is killed later, so the
     // size is checked against what the system reports before anything is allocated.
-    if (available > 0 && needed > available) {
+    if (available > 0 && size.bytes() > available) {
         throw std::length_error(QStringLiteral("a raster of %1 needs %2 MiB, but only %3 MiB are available")
-                                    .arg(size)
-                                    .arg(needed / (1024 * 1024))
+                                    .arg(size.cellsText())
+                                    .arg(size.bytes() / (1024 * 1024))
                                     .arg(available / (1024 * 1024))
                                     .toStdString());
     }
@@ -139,7 +136,23 @@ void Map2DInteger::reportProgress(double p)
 void Map2DInteger::run()
 {
     // One consistent set of settings for the whole run, whatever the setters do meanwhile.
-    const Settings s = settings();
+    Settings s = settings();
+    // However the run ends, the datasets it holds go back to the thread that set them.
+    const ScopeDestroyTrigger handBack([this, &s] {
+        Matrix replaced = m_colorModel.takeReplacedMatrix();
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        for (Matrix* matrix : {&s.matrix, &replaced}) {
+            // A copy of the current dataset, or of one already handed back, is not the last one
+            // and may go here, under the lock that keeps the others alive.
+            const bool kept = matrix->isNull() || *matrix == m_settings.matrix
+                              || std::find(m_finishedMatrices.begin(), m_finishedMatrices.end(), *matrix)
+                                     != m_finishedMatrices.end();
+            if (kept)
+                *matrix = Matrix();
+            else
+                m_finishedMatrices.push_back(std::move(*matrix));
+        }
+    });
     processEvents();
     setComputationProgress(0.01);
     m_lastReported = 0.01;
@@ -174,13 +187,13 @@ void Map2DInteger::run()
     std::unique_ptr<bool[]> yDefined(new bool[sliceSize]);
     const MetadataTable* table = rows > 0 ? &matrix.metadata() : nullptr; // only read when there are rows
     auto readCoordinates = [&](qint64 first, qint64 count) {
-        table->readCoordinates(columns[0], first, count, xs.data(), xDefined.get());
-        table->readCoordinates(columns[1], first, count, ys.data(), yDefined.get());
+        table->readCoordinates(columns[0], first, count, xs.data(), xDefined.get(), s.leaveOutUnreadable);
+        table->readCoordinates(columns[1], first, count, ys.data(), yDefined.get(), s.leaveOutUnreadable);
     };
 
     // Reading phase: the extent of the coordinates. The points are not staged: the writing phase
     // reads the rows again slice by slice, which costs less than a full-length list of points.
-    CoordinateExtent extent;
+    CoordinateExtent extent(s.leaveOutUnreadable);
     const double readShare = 0.8 / static_cast<double>(qMax<qint64>(rows, 1));
     for (qint64 first = 0; first < rows; first += slice) {
         const qint64 count = qMin(slice, rows - first);
@@ -206,18 +219,12 @@ void Map2DInteger::run()
         plot->clearData();
         plot->setScale(s.xScale, s.yScale);
         if (rows > skipped) {
-            // Spans are computed in unsigned arithmetic: the difference of two 64-bit values
-            // may not fit a signed one.
-            const quint64 spanX = static_cast<quint64>(maxX) - static_cast<quint64>(minX);
-            const quint64 spanY = static_cast<quint64>(maxY) - static_cast<quint64>(minY);
-            const quint64 intMax = static_cast<quint64>(std::numeric_limits<int>::max());
-            const qint64 width = spanX >= intMax ? std::numeric_limits<qint64>::max() : static_cast<qint64>(spanX + 1);
-            const qint64 height = spanY >= intMax ? std::numeric_limits<qint64>::max() : static_cast<qint64>(spanY + 1);
-            checkRasterFits(width, height);
+            const RasterSize size = RasterSize::of(minX, maxX, minY, maxY);
+            checkRasterFits(size);
 
             plot->setRange(static_cast<double>(minX), static_cast<double>(maxX), static_cast<double>(minY),
                            static_cast<double>(maxY));
-            plot->setGridSize(static_cast<int>(width), static_cast<int>(height));
+            plot->setGridSize(static_cast<int>(size.width()), static_cast<int>(size.height()));
 
             // Within +-2^53 every coordinate is exact as a double, so each point lies at its
             // cell's own position (minimum plus index) and the plot needs only its value and

@@ -3,11 +3,13 @@
 #include "data/AlgorithmOperation.h"
 #include "data/Matrix.h"
 #include "data/MetadataColorModel.h"
+#include "data/RasterSize.h"
 
 #include <QString>
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace Charts {
 class PlotMap;
@@ -24,6 +26,7 @@ public:
     explicit Map2DInteger(QObject* parent = nullptr);
     ~Map2DInteger() override;
 
+    // Also releases the datasets of finished runs, on the calling thread.
     void setMatrix(const Matrix& matrix);
     void setPlot(Charts::PlotMap* plot); // not owned
     void setXColumn(const QString& name);
@@ -33,13 +36,15 @@ public:
 
     MetadataColorModel& colorModel() { return m_colorModel; }
 
-    // The rows of the last run whose X or Y value is NaN: they have no cell and are left out
-    // (never placed at 0). Safe to ask from any thread; final once the run has finished.
+    // Off by default, where an empty X or Y cell, or a text that is not a whole number, reads as
+    // 0 (QVariant::toLongLong()); on, such rows have no cell and are left out, as NaN rows are.
+    void setLeaveOutUnreadable(bool leaveOut);
+
+    // The rows of the last run whose X or Y value is NaN (or unreadable, see above): they have no
+    // cell and are left out (never placed at 0). Safe to ask from any thread; final once the run
+    // has finished.
     qint64 skippedRows() const { return m_skippedRows; }
 
-    // The bytes a width x height raster needs while it is computed and first shown (cells, image
-    // and the pixmap made from it); saturates instead of wrapping.
-    static quint64 rasterBytes(qint64 width, qint64 height);
     // The memory the system can still hand out without swapping, in bytes (0 when unknown).
     static quint64 availableMemory();
 
@@ -52,7 +57,7 @@ private:
     static constexpr double progressStep = 0.001;
     void reportProgress(double p);
     qint64 nextReportedRow(qint64 from, double share) const;
-    void checkRasterFits(qint64 width, qint64 height) const;
+    static void checkRasterFits(const RasterSize& size);
 
     // What one run works with; run() copies it once at its start.
     struct Settings
@@ -64,13 +69,18 @@ private:
         Matrix matrix;
         double xScale = 1.0;
         double yScale = 1.0;
+        bool leaveOutUnreadable = false;
     };
     Settings settings() const;
 
     MetadataColorModel m_colorModel;
     // The setters may be called while a run is under way: the run keeps its own copy.
-    mutable std::mutex m_settingsMutex; // guards m_settings
+    mutable std::mutex m_settingsMutex; // guards m_settings and m_finishedMatrices
     Settings m_settings;
+    // The datasets a run held, handed back when it ends so that the last copy of a dataset (a
+    // QObject tree living on the thread that made it) never goes on a pool thread: released by
+    // the next setMatrix() or the destructor, on the thread that calls them.
+    std::vector<Matrix> m_finishedMatrices;
     double m_lastReported = 0.0; // the computing thread's own
     std::atomic<qint64> m_skippedRows{0};
 };

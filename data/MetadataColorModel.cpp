@@ -80,9 +80,16 @@ MetadataColorModel::~MetadataColorModel() = default;
 void MetadataColorModel::setMatrix(const Matrix& matrix, const QString& column)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_replacedMatrix = std::move(m_matrix);
     m_matrix = matrix;
     m_column = column;
     update();
+}
+
+Matrix MetadataColorModel::takeReplacedMatrix()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::move(m_replacedMatrix);
 }
 
 void MetadataColorModel::update()

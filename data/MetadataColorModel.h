@@ -35,8 +35,11 @@ public:
     MetadataColorModel(const MetadataColorModel&) = delete;
     MetadataColorModel& operator=(const MetadataColorModel&) = delete;
 
-    // Stores the dataset and column and analyses the column once.
+    // Stores the dataset and column and analyses the column once. The dataset it replaces is
+    // kept until takeReplacedMatrix(): whoever calls setMatrix() on a pool thread hands it to the
+    // thread that owns the datasets, so a dataset is never destroyed on a pool thread.
     void setMatrix(const Matrix& matrix, const QString& column);
+    Matrix takeReplacedMatrix();
     // The colour of one analysed row; invalid for rows beyond the analysed ones.
     QColor color(qint64 row);
     // color() for rows [first, first + count) under one lock.
@@ -77,4 +80,5 @@ private:
     int m_mode = Fixed;
     std::unique_ptr<QColorDoubleLinearInterpolator> m_interpolator;
     Matrix m_matrix;
+    Matrix m_replacedMatrix; // see takeReplacedMatrix()
 };

@@ -2,6 +2,8 @@
 
 #include "data/CommonException.h"
 
+#include <QThread>
+
 #include <limits>
 
 MetadataTable::MetadataTable(QObject* parent)
@@ -41,8 +43,10 @@ int MetadataTable::appendColumn(const QString& name)
             return index;
         index = m_names.size();
     }
+    const bool notify = onOwnThread();
     // Views react to the notification by reading the model, so no lock is held around it.
-    beginInsertColumns(QModelIndex(), index, index);
+    if (notify)
+        beginInsertColumns(QModelIndex(), index, index);
     {
         std::lock_guard<std::mutex> columnsLock(m_columnsMutex);
         std::lock_guard<std::mutex> cellsLock(m_cellsMutex);
@@ -50,7 +54,10 @@ int MetadataTable::appendColumn(const QString& name)
         m_names.append(name);
         m_cells.emplace_back();
     }
-    endInsertColumns();
+    if (notify)
+        endInsertColumns();
+    else
+        resetViewsLater();
     return index;
 }
 
@@ -128,10 +135,41 @@ int MetadataTable::setColumn(const QString& name, MetadataTableColumn cells)
 
 void MetadataTable::touchCells(int column, qint64 rows)
 {
-    std::lock_guard<std::mutex> lock(m_cellsMutex);
-    m_cells.at(static_cast<size_t>(column)).grow(rows);
-    if (rows > m_rows)
-        m_rows = rows;
+    bool grown = false;
+    {
+        std::lock_guard<std::mutex> lock(m_cellsMutex);
+        m_cells.at(static_cast<size_t>(column)).grow(rows);
+        if (rows > m_rows) {
+            m_rows = rows;
+            grown = true;
+        }
+    }
+    // More rows: told as a reset, also on the table's own thread (the rows were added before the
+    // notice could go out, which a reset allows).
+    if (grown) {
+        if (onOwnThread()) {
+            beginResetModel();
+            endResetModel();
+        } else {
+            resetViewsLater();
+        }
+    }
+}
+
+bool MetadataTable::onOwnThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void MetadataTable::resetViewsLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            beginResetModel();
+            endResetModel();
+        },
+        Qt::QueuedConnection);
 }
 
 void MetadataTable::readIntegers(int column, qint64 first, qint64 count, qint64* out) const
@@ -146,10 +184,22 @@ void MetadataTable::readReals(int column, qint64 first, qint64 count, double* ou
     m_cells.at(static_cast<size_t>(column)).readReals(first, count, out, ok);
 }
 
-void MetadataTable::readCoordinates(int column, qint64 first, qint64 count, qint64* out, bool* defined) const
+void MetadataTable::readCoordinates(int column, qint64 first, qint64 count, qint64* out, bool* defined,
+                                    bool leaveOutUnreadable) const
 {
     std::lock_guard<std::mutex> lock(m_cellsMutex);
-    m_cells.at(static_cast<size_t>(column)).readCoordinates(first, count, out, defined);
+    m_cells.at(static_cast<size_t>(column)).readCoordinates(first, count, out, defined, leaveOutUnreadable);
+}
+
+MetadataTableColumn::Statistics MetadataTable::statistics(int column) const
+{
+    std::lock_guard<std::mutex> lock(m_cellsMutex);
+    MetadataTableColumn::Statistics statistics = m_cells.at(static_cast<size_t>(column)).statistics();
+    if (statistics.cells < m_rows) {
+        statistics.empty += m_rows - statistics.cells;
+        statistics.cells = m_rows;
+    }
+    return statistics;
 }
 
 int MetadataTable::rowCount(const QModelIndex& parent) const

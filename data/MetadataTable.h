@@ -70,7 +70,12 @@ public:
     void readReals(int column, qint64 first, qint64 count, double* out, bool* ok = nullptr) const;
     // The cells as raster coordinates (see MetadataTableColumn::readCoordinates), typed and
     // without QVariants, under one lock.
-    void readCoordinates(int column, qint64 first, qint64 count, qint64* out, bool* defined) const;
+    void readCoordinates(int column, qint64 first, qint64 count, qint64* out, bool* defined,
+                         bool leaveOutUnreadable = false) const;
+    // What the column holds (see MetadataTableColumn::Statistics), without a pass over its cells
+    // unless they were written through cell() since the last question. Cells the table has beyond
+    // the column's end are counted as empty.
+    MetadataTableColumn::Statistics statistics(int column) const;
     // When the cells [first, first + count) of both columns are all 64-bit integers, calls
     // f(x, y) with them in place, under the cell lock, and returns true; otherwise returns false
     // without calling f. The pointers are valid during the call only, and f should be quick:
@@ -95,6 +100,11 @@ public:
 private:
     int findColumn(const QString& name) const; // needs m_columnsMutex
     int appendColumn(const QString& name);
+    // Views hear of changes only on the table's own thread (models signal on their thread). A
+    // change made on another thread (a computation adding a column it reads) is told to them
+    // afterwards as a reset, queued to the table's thread.
+    bool onOwnThread() const;
+    void resetViewsLater();
 
     // Serialises look-up-and-append, so two threads creating one column add it once. Recursive:
     // a view may ask for a column while it is told about a new one.

@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include <cstring>
 
@@ -45,6 +47,80 @@ bool allOfKind(const quint8* kinds, qint64 count, quint8 kind)
 
 const QVariant MetadataTableColumn::s_invalid;
 
+void MetadataTableColumn::Statistics::merge(const Statistics& other)
+{
+    cells += other.cells;
+    minimum = qMin(minimum, other.minimum);
+    maximum = qMax(maximum, other.maximum);
+    nonIntegral += other.nonIntegral;
+    nonFinite += other.nonFinite;
+    empty += other.empty;
+    unreadableTexts += other.unreadableTexts;
+    texts += other.texts;
+}
+
+void MetadataTableColumn::countNumber(double value)
+{
+    if (!std::isfinite(value))
+        ++m_statistics.nonFinite;
+    else if (value != std::floor(value))
+        ++m_statistics.nonIntegral;
+    if (const std::optional<qint64> coordinate = MetadataValues::toCoordinate(value))
+        m_statistics.addCoordinate(*coordinate);
+}
+
+MetadataTableColumn::Statistics MetadataTableColumn::countVariants(const std::vector<QVariant>& cells)
+{
+    Statistics statistics;
+    statistics.cells = static_cast<qint64>(cells.size());
+    for (const QVariant& cell : cells) {
+        switch (cell.userType()) {
+        case QMetaType::UnknownType:
+            ++statistics.empty;
+            continue;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double value = cell.toDouble();
+            if (!std::isfinite(value))
+                ++statistics.nonFinite;
+            else if (value != std::floor(value))
+                ++statistics.nonIntegral;
+            break;
+        }
+        case QMetaType::QString:
+            ++statistics.texts;
+            break;
+        default:
+            break;
+        }
+        const bool number = cell.userType() == QMetaType::Double || cell.userType() == QMetaType::Float
+                            || cell.userType() == QMetaType::Int || cell.userType() == QMetaType::LongLong
+                            || cell.userType() == QMetaType::UInt || cell.userType() == QMetaType::ULongLong;
+        if (number) {
+            if (const std::optional<qint64> coordinate = MetadataValues::toCoordinate(cell))
+                statistics.addCoordinate(*coordinate);
+            continue;
+        }
+        // Texts and anything else read as QVariant::toLongLong() reads them.
+        bool ok = false;
+        const qint64 value = cell.toLongLong(&ok);
+        if (ok)
+            statistics.addCoordinate(value);
+        else
+            ++statistics.unreadableTexts;
+    }
+    return statistics;
+}
+
+const MetadataTableColumn::Statistics& MetadataTableColumn::statistics() const
+{
+    if (m_statisticsStale) {
+        m_statistics = countVariants(m_variants);
+        m_statisticsStale = false;
+    }
+    return m_statistics;
+}
+
 MetadataTableColumn MetadataTableColumn::fromVariants(std::vector<QVariant> cells)
 {
     MetadataTableColumn column;
@@ -57,6 +133,7 @@ MetadataTableColumn MetadataTableColumn::fromVariants(std::vector<QVariant> cell
             break;
         case QMetaType::Int:
             column.appendCell(Int, static_cast<quint64>(static_cast<qint64>(cell.toInt())));
+            column.m_statistics.addCoordinate(cell.toInt());
             break;
         case QMetaType::LongLong:
             column.appendInteger(cell.toLongLong());
@@ -77,6 +154,7 @@ MetadataTableColumn MetadataTableColumn::fromVariants(std::vector<QVariant> cell
             MetadataTableColumn variants;
             variants.m_compact = false;
             variants.m_variants = std::move(cells);
+            variants.m_statistics = countVariants(variants.m_variants);
             return variants;
         }
         }
@@ -215,16 +293,19 @@ void MetadataTableColumn::readReals(qint64 first, qint64 count, double* out, boo
         out[i] = realAt(first + i, ok ? ok + i : nullptr);
 }
 
-void MetadataTableColumn::readCoordinates(qint64 first, qint64 count, qint64* out, bool* defined) const
+void MetadataTableColumn::readCoordinates(qint64 first, qint64 count, qint64* out, bool* defined,
+                                          bool leaveOutUnreadable) const
 {
     auto put = [out, defined](qint64 i, std::optional<qint64> coordinate) {
         defined[i] = coordinate.has_value();
         out[i] = coordinate.value_or(0);
     };
+    // An empty cell reads as 0, as QVariant::toLongLong() reads it, unless it is left out.
+    const std::optional<qint64> emptyCell = leaveOutUnreadable ? std::nullopt : std::optional<qint64>(0);
     const qint64 stored = qBound<qint64>(0, size() - first, count);
     if (!m_compact || first < 0) {
         for (qint64 i = 0; i < count; ++i)
-            put(i, MetadataValues::toCoordinate(value(first + i)));
+            put(i, MetadataValues::toCoordinate(value(first + i), leaveOutUnreadable));
         return;
     }
     const quint8* kinds = m_kinds.data() + first;
@@ -244,18 +325,20 @@ void MetadataTableColumn::readCoordinates(qint64 first, qint64 count, qint64* ou
         }
         switch (kinds[i]) {
         case Invalid:
-            put(i, qint64(0)); // as QVariant::toLongLong() of an invalid cell
+            put(i, emptyCell);
             break;
         case Double:
             put(i, MetadataValues::toCoordinate(doubleOf(payload[i])));
             break;
-        default:
-            put(i, MetadataValues::toCoordinate(m_texts[static_cast<size_t>(payload[i])]));
+        default: {
+            const TextCoordinate& text = m_textCoordinates[static_cast<size_t>(payload[i])];
+            put(i, text.whole ? std::optional<qint64>(text.value) : emptyCell);
             break;
+        }
         }
     }
     for (qint64 i = stored; i < count; ++i)
-        put(i, qint64(0));
+        put(i, emptyCell);
 }
 
 const qint64* MetadataTableColumn::integersInPlace(qint64 first, qint64 count) const
@@ -270,6 +353,10 @@ void MetadataTableColumn::grow(qint64 rows)
 {
     if (rows <= size())
         return;
+    if (!m_statisticsStale) {
+        m_statistics.empty += rows - size();
+        m_statistics.cells = rows;
+    }
     if (m_compact) {
         m_kinds.resize(static_cast<size_t>(rows), Invalid);
         m_payload.resize(static_cast<size_t>(rows), 0);
@@ -289,8 +376,10 @@ std::vector<QVariant>& MetadataTableColumn::variants()
         m_kinds = std::vector<quint8>();
         m_payload = std::vector<quint64>();
         m_texts = std::vector<QVariant>();
+        m_textCoordinates = std::vector<TextCoordinate>();
         m_compact = false;
     }
+    m_statisticsStale = true;
     return m_variants;
 }
 
@@ -303,16 +392,21 @@ void MetadataTableColumn::reserve(qint64 rows)
 void MetadataTableColumn::appendInteger(qint64 value)
 {
     appendCell(LongLong, static_cast<quint64>(value));
+    m_statistics.addCoordinate(value);
 }
 
 void MetadataTableColumn::appendDouble(double value)
 {
     appendCell(Double, bitsOf(value));
+    countNumber(value);
 }
 
 quint32 MetadataTableColumn::addText(const QString& text)
 {
     m_texts.emplace_back(text);
+    TextCoordinate coordinate;
+    coordinate.value = m_texts.back().toLongLong(&coordinate.whole);
+    m_textCoordinates.push_back(coordinate);
     return static_cast<quint32>(m_texts.size() - 1);
 }
 
@@ -322,8 +416,12 @@ void MetadataTableColumn::append(const MetadataTableColumn& part, const quint32*
     const size_t start = m_kinds.size();
     m_kinds.insert(m_kinds.end(), part.m_kinds.begin(), part.m_kinds.end());
     m_payload.insert(m_payload.end(), part.m_payload.begin(), part.m_payload.end());
+    // The part counted its other cells; its texts are counted here, against this pool.
+    m_statistics.merge(part.statistics());
     for (size_t i = start; i < m_kinds.size(); ++i) {
-        if (m_kinds[i] == Text)
+        if (m_kinds[i] == Text) {
             m_payload[i] = poolIndex[static_cast<size_t>(m_payload[i])];
+            countText(static_cast<quint32>(m_payload[i]));
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // One metadata column. Cells are kept compactly, one kind byte and eight payload bytes each
@@ -17,6 +18,35 @@ class PLATFORM_EXPORT MetadataTableColumn
 {
 public:
     enum Kind : quint8 { Invalid, Int, LongLong, Double, Text };
+
+    // What the column holds, kept while it is built so that questions about a whole column (how
+    // far its coordinates reach, whether it holds anything to colour) cost nothing at any size.
+    // Coordinates are the cells as the raster mapping reads them (MetadataValues::toCoordinate).
+    struct Statistics
+    {
+        qint64 cells = 0;
+        // Over the cells with a coordinate of their own: numbers (infinities saturate) and texts
+        // that read as whole numbers. Empty when minimum > maximum.
+        qint64 minimum = std::numeric_limits<qint64>::max();
+        qint64 maximum = std::numeric_limits<qint64>::min();
+        qint64 nonIntegral = 0;     // finite numbers with a fraction
+        qint64 nonFinite = 0;       // NaN and infinities
+        qint64 empty = 0;           // invalid cells
+        qint64 unreadableTexts = 0; // texts that do not read as whole numbers
+        qint64 texts = 0;           // text cells, whole-number texts included
+
+        bool hasCoordinates() const { return minimum <= maximum; }
+        // Cells that the mapping reads as 0 unless it leaves them out.
+        qint64 unreadable() const { return empty + unreadableTexts; }
+        // Cells holding a finite number or a text: what a colour can be made of.
+        qint64 colourable() const { return cells - empty - nonFinite; }
+        void addCoordinate(qint64 value)
+        {
+            minimum = qMin(minimum, value);
+            maximum = qMax(maximum, value);
+        }
+        void merge(const Statistics& other);
+    };
 
     MetadataTableColumn() = default;
     // Compact when every cell is invalid, int, qlonglong, double or QString.
@@ -67,8 +97,9 @@ public:
     void readReals(qint64 first, qint64 count, double* out, bool* ok) const;
     // Rows [first, first + count) as raster coordinates, converted as
     // MetadataValues::toCoordinate() converts the cells; defined[i] is false for a cell that has
-    // no place on a raster (NaN), and out[i] is then 0.
-    void readCoordinates(qint64 first, qint64 count, qint64* out, bool* defined) const;
+    // no place on a raster (NaN), and out[i] is then 0. With `leaveOutUnreadable`, empty cells
+    // and texts that are not whole numbers (which otherwise read as 0) have no place either.
+    void readCoordinates(qint64 first, qint64 count, qint64* out, bool* defined, bool leaveOutUnreadable = false) const;
     // Rows [first, first + count) in place when they are all 64-bit integers, else null. Valid
     // until the column changes.
     const qint64* integersInPlace(qint64 first, qint64 count) const;
@@ -76,16 +107,32 @@ public:
     // Grows the column to `rows` cells (new ones invalid); never shrinks it.
     void grow(qint64 rows);
     // The cells as QVariants, to be written in place; the column keeps that form from now on.
+    // The statistics are worked out again the next time they are asked for, so whatever is
+    // written through the reference must be written before then.
     std::vector<QVariant>& variants();
+
+    // Kept up to date by every append, grow and setting of the column; after variants() handed
+    // the cells out for writing, counted once more on the next call.
+    const Statistics& statistics() const;
 
     // Compact filling (the column must be compact).
     void reserve(qint64 rows);
-    void appendInvalid() { appendCell(Invalid, 0); }
+    void appendInvalid()
+    {
+        appendCell(Invalid, 0);
+        ++m_statistics.empty;
+    }
     void appendInteger(qint64 value);
     void appendDouble(double value);
     // Adds a text to the pool without a look-up and returns its index for appendText().
     quint32 addText(const QString& text);
-    void appendText(quint32 poolIndex) { appendCell(Text, poolIndex); }
+    // Counted in the statistics when the index is one of this column's pool (a part filled for
+    // append() counts its texts when it is appended).
+    void appendText(quint32 poolIndex)
+    {
+        appendCell(Text, poolIndex);
+        countText(poolIndex);
+    }
     int textCount() const { return static_cast<int>(m_texts.size()); }
 
     // Copies the cells of `part` (compact) to the end of this column (compact). The text cells
@@ -98,13 +145,37 @@ private:
     {
         m_kinds.push_back(kind);
         m_payload.push_back(payload);
+        ++m_statistics.cells;
     }
+    void countNumber(double value);
+    void countText(quint32 poolIndex)
+    {
+        if (poolIndex >= m_textCoordinates.size())
+            return;
+        ++m_statistics.texts;
+        const TextCoordinate& text = m_textCoordinates[poolIndex];
+        if (text.whole)
+            m_statistics.addCoordinate(text.value);
+        else
+            ++m_statistics.unreadableTexts;
+    }
+    static Statistics countVariants(const std::vector<QVariant>& cells);
 
     static const QVariant s_invalid;
 
     bool m_compact = true;
-    std::vector<quint8> m_kinds;      // compact: Kind per cell
-    std::vector<quint64> m_payload;   // compact: integer, double bits or pool index per cell
-    std::vector<QVariant> m_texts;    // compact: the text pool, as the cells that hand them out
+    std::vector<quint8> m_kinds;    // compact: Kind per cell
+    std::vector<quint64> m_payload; // compact: integer, double bits or pool index per cell
+    std::vector<QVariant> m_texts;  // compact: the text pool, as the cells that hand them out
+    // compact: each pool text as a coordinate, worked out once when it joins the pool
+    struct TextCoordinate
+    {
+        bool whole = false;
+        qint64 value = 0;
+    };
+    std::vector<TextCoordinate> m_textCoordinates;
     std::vector<QVariant> m_variants; // otherwise
+
+    mutable Statistics m_statistics;
+    mutable bool m_statisticsStale = false; // the cells were handed out for writing
 };

@@ -83,9 +83,9 @@ inline std::optional<qint64> toCoordinate(double value)
 
 // A cell as a 64-bit coordinate. Integers keep their exact value, which a double could not hold
 // beyond 2^53; doubles go through toCoordinate(double); other cells convert as
-// QVariant::toLongLong() converts them, where a value that does not convert counts as 0. Read
-// like toDouble() above.
-inline std::optional<qint64> toCoordinate(const QVariant& value)
+// QVariant::toLongLong() converts them, where a value that does not convert counts as 0 (or has
+// no place, with `leaveOutUnreadable`). Read like toDouble() above.
+inline std::optional<qint64> toCoordinate(const QVariant& value, bool leaveOutUnreadable = false)
 {
     const QVariant::Private& d = value.data_ptr();
     if (!d.is_shared) {
@@ -106,7 +106,12 @@ inline std::optional<qint64> toCoordinate(const QVariant& value)
             break;
         }
     }
-    return value.toLongLong();
+    if (!leaveOutUnreadable)
+        return value.toLongLong();
+    // Empty cells and values that do not read as whole numbers have no place either.
+    bool ok = false;
+    const qint64 coordinate = value.toLongLong(&ok);
+    return ok ? std::optional<qint64>(coordinate) : std::nullopt;
 }
 
 } // namespace MetadataValues

@@ -9,11 +9,11 @@
 #include "data/AlgorithmOperationStopped.h"
 #include "data/CommonException.h"
 #include "data/ComputationAborted.h"
-#include "data/CoordinateExtent.h"
 #include "data/MetadataTable.h"
 #include "data/MetadataValues.h"
 #include "data/Runnable.h"
 #include "plugin/DIContainer.h"
+#include "plugin/static_string.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,40 +24,6 @@
 #include <optional>
 #include <stdexcept>
 
-namespace {
-
-// Rows whose coordinates are checked before a computation starts at once.
-constexpr quint64 checkedRows = 1000;
-// Rows read under one lock of the table while the raster's extent is found.
-constexpr qint64 extentSlice = 1 << 16;
-
-// Integral in the sense of the check: readable as an int and as a double, both the same number.
-bool isIntegral(const QVariant& value)
-{
-    bool intOk = false;
-    bool doubleOk = false;
-    const int asInt = value.toInt(&intOk);
-    const double asDouble = value.toDouble(&doubleOk);
-    return intOk && doubleOk && static_cast<double>(asInt) == asDouble;
-}
-
-// The number of integer coordinates from lo to hi, computed unsigned: the difference of two
-// 64-bit values may not fit a signed one.
-quint64 span(qint64 lo, qint64 hi)
-{
-    const quint64 difference = static_cast<quint64>(hi) - static_cast<quint64>(lo);
-    return difference == std::numeric_limits<quint64>::max() ? difference : difference + 1;
-}
-
-quint64 saturatingProduct(quint64 a, quint64 b)
-{
-    if (a != 0 && b > std::numeric_limits<quint64>::max() / a)
-        return std::numeric_limits<quint64>::max();
-    return a * b;
-}
-
-} // namespace
-
 MappingNode::MappingNode()
     : m_form(std::make_unique<Ui::MappingNode>())
     , m_widget(std::make_unique<QWidget>())
@@ -65,6 +31,7 @@ MappingNode::MappingNode()
     m_form->setupUi(m_widget.get());
     connect(this, &nodeweft::Node::dependencyInjectorChanged, m_form->paintingSurfaceContainer,
             &PaintingSurfaceContainer::setDependencyInjector);
+    connect(this, &nodeweft::Node::dependencyInjectorChanged, this, &MappingNode::takeOptions);
     m_chart = m_form->paintingSurfaceContainer->chart();
     m_plot = m_chart->addPlotMap(Charts::Axis::LEFT, Charts::Axis::BOTTOM);
     m_chart->setCursorInfoMap(m_plot);
@@ -82,8 +49,6 @@ MappingNode::MappingNode()
     connect(&m_mapper, &AlgorithmOperation::progressChanged, this, &MappingNode::setComputationProgress);
     connect(this, &MappingNode::fillingCompleted, this, &MappingNode::onFillingCompleted, Qt::QueuedConnection);
     connect(this, &nodeweft::Node::progressChanged, this, &MappingNode::onProgressChanged, Qt::QueuedConnection);
-    // First: what the button computes was confirmed by the user.
-    connect(m_form->button_compute, &QPushButton::clicked, this, [this] { m_confirmed = true; });
     connect(m_form->button_compute, &QPushButton::clicked, this, &MappingNode::redraw);
     connect(m_form->button_compute, &QPushButton::clicked, this, &MappingNode::hideConfirmation);
 
@@ -98,8 +63,24 @@ MappingNode::MappingNode()
         },
         Qt::DirectConnection);
 
+    m_warningText = m_form->label_warning->text();
     m_form->label_warning->hide();
     m_form->button_compute->hide();
+}
+
+void MappingNode::takeOptions(DIContainer* container)
+{
+    m_options = MappingOptions();
+    if (!container)
+        return;
+    try {
+        if (const auto* options = static_cast<const MappingOptions*>(
+                container->entry(type_name<MappingOptions>(), false).object))
+            m_options = *options;
+    } catch (const std::exception&) {
+        // Not registered: the node's own behaviour.
+    }
+    m_mapper.setLeaveOutUnreadable(m_options.leaveOutUnreadable);
 }
 
 MappingNode::~MappingNode()
@@ -219,63 +200,26 @@ void MappingNode::runProcedure()
     });
 }
 
-bool MappingNode::settingsLookSafe() const
+MappingCheck MappingNode::settingsCheck() const
 {
-    if (m_xAxis == m_yAxis)
-        return false;
-    const quint64 rows = m_dataset.rows();
-    if (rows > rowLimit)
-        return false;
-    const MetadataTable& metadata = m_dataset.metadata();
-    try {
-        for (quint64 i = 0; i < rows && i < checkedRows; ++i) {
-            const auto row = static_cast<qint64>(i);
-            if (!isIntegral(metadata.value(row, m_xAxis)) || !isIntegral(metadata.value(row, m_yAxis)))
-                return false;
-        }
-    } catch (const CommonException&) {
-        return false; // a stored column name the dataset does not have
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
-
-MappingNode::RasterCheck MappingNode::checkRasterSize(const Matrix& dataset, const QString& xColumn,
-                                                      const QString& yColumn, quint64 generation) const
-{
-    const auto rows = static_cast<qint64>(dataset.rows());
-    const MetadataTable& metadata = dataset.metadata();
-    const QVector<int> columns = {MetadataValues::existingColumn(metadata, xColumn),
-                                  MetadataValues::existingColumn(metadata, yColumn)};
-    // A missing column reads as zeros: one row or column of cells.
-    if (rows == 0 || columns.contains(-1))
-        return RasterFits;
-    // As the mapper reads them: rows without a place on the raster are left out.
-    CoordinateExtent extent;
-    for (qint64 first = 0; first < rows; first += extentSlice) {
-        if (!isCurrent(generation))
-            return RasterCheckStale;
-        extent.add(metadata, columns[0], columns[1], first, qMin(extentSlice, rows - first));
-    }
-    if (extent.isEmpty())
-        return RasterFits;
-    const quint64 cells = saturatingProduct(span(extent.minX, extent.maxX), span(extent.minY, extent.maxY));
-    const bool tooLarge = cells > cellLimit && cells > saturatingProduct(cellsPerRowLimit, static_cast<quint64>(rows));
-    return tooLarge ? RasterTooLarge : RasterFits;
+    return MappingCheck::of(m_dataset, m_xAxis, m_yAxis, m_options.leaveOutUnreadable);
 }
 
 void MappingNode::checkSettings()
 {
     if (m_dataset.isNull())
         return;
-    if (settingsLookSafe()) {
+    // The whole decision is taken here, before anything is cleared or started: when the node
+    // asks, the chart keeps what it shows.
+    const MappingCheck check = settingsCheck();
+    if (!check.asks()) {
         hideConfirmation();
-        m_confirmed = false;
         redraw();
-    } else {
-        showConfirmation();
+        return;
     }
+    const QString detail = check.warningDetail();
+    m_form->label_warning->setText(detail.isEmpty() ? m_warningText : m_warningText + QLatin1Char(' ') + detail);
+    showConfirmation();
 }
 
 quint64 MappingNode::supersedeComputations()
@@ -313,17 +257,17 @@ void MappingNode::redraw()
     m_mapper.setYColumn(m_yAxis);
     m_mapper.setZColumn(m_zAxis);
     m_mapper.setScale(m_xScale, m_yScale);
+    // Columns the dataset lacks are added here, where the table's views may hear of them,
+    // rather than by the mapper on its pool thread (it reads them as empty cells either way).
+    for (const QString& column : {m_xAxis, m_yAxis, m_zAxis})
+        MetadataValues::columnForReading(m_dataset.metadata(), column);
 
     {
         std::lock_guard<std::mutex> lock(m_liveTasksMutex);
         ++m_liveTasks;
     }
-    // The raster's size needs a pass over all rows: done by the task, off the GUI thread.
-    RasterSizeCheck sizeCheck;
-    if (!m_confirmed)
-        sizeCheck = RasterSizeCheck{true, m_dataset, m_xAxis, m_yAxis};
-    QThreadPool::globalInstance()->start(new Runnable([this, generation, sizeCheck] {
-                                             computeTask(generation, sizeCheck);
+    QThreadPool::globalInstance()->start(new Runnable([this, generation] {
+                                             computeTask(generation);
                                              // Notified under the lock: the destructor may return as soon as it is
                                              // released.
                                              std::lock_guard<std::mutex> lock(m_liveTasksMutex);
@@ -333,7 +277,7 @@ void MappingNode::redraw()
                                          0);
 }
 
-void MappingNode::computeTask(quint64 generation, const RasterSizeCheck& sizeCheck)
+void MappingNode::computeTask(quint64 generation)
 {
     std::lock_guard<std::mutex> order(m_taskOrder);
     try {
@@ -342,24 +286,6 @@ void MappingNode::computeTask(quint64 generation, const RasterSizeCheck& sizeChe
             if (!isCurrent(generation))
                 return;
             m_taskGeneration = generation;
-        }
-        if (sizeCheck.enabled) {
-            const RasterCheck check = checkRasterSize(sizeCheck.dataset, sizeCheck.xColumn, sizeCheck.yColumn,
-                                                      generation);
-            if (check == RasterCheckStale)
-                return;
-            if (check == RasterTooLarge) {
-                // The same question as for the other risky settings, asked once this
-                // computation is still the current one on the GUI thread.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, generation] {
-                        if (isCurrent(generation))
-                            showConfirmation();
-                    },
-                    Qt::QueuedConnection);
-                return;
-            }
         }
         m_mapper.stopAndWait();
         m_mapper.start();
@@ -372,16 +298,23 @@ void MappingNode::computeTask(quint64 generation, const RasterSizeCheck& sizeChe
         delete aborted;
     } catch (const AlgorithmOperationStopped&) {
     } catch (const std::bad_alloc& e) {
-        emit error(QStringLiteral("Not enough free memory for this settings. Error description: ")
-                   + QString::fromUtf8(e.what()));
+        reportFailure(generation, QStringLiteral("Not enough free memory for this settings. Error description: ")
+                                      + QString::fromUtf8(e.what()));
     } catch (const std::length_error& e) {
-        emit error(QStringLiteral("Not enough free memory for this settings. Error description: ")
-                   + QString::fromUtf8(e.what()));
+        reportFailure(generation, QStringLiteral("Not enough free memory for this settings. Error description: ")
+                                      + QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        emit error(QStringLiteral("Can not make a map ") + QString::fromUtf8(e.what()));
+        reportFailure(generation, QStringLiteral("Can not make a map ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        emit error(QStringLiteral("Can not make a map"));
+        reportFailure(generation, QStringLiteral("Can not make a map"));
     }
+}
+
+void MappingNode::reportFailure(quint64 generation, const QString& message)
+{
+    // A run that a newer one replaced fails for nobody: only the current run's failure is told.
+    if (isCurrent(generation))
+        emit error(message);
 }
 
 void MappingNode::onFillingCompleted()
@@ -389,6 +322,8 @@ void MappingNode::onFillingCompleted()
     // Delivered late: a newer computation or a stop came after the task finished.
     if (m_completedGeneration.load() != m_generation.load())
         return;
+    ++m_completedRuns;
+    setProperty("completedRuns", m_completedRuns);
     setComputationProgress(1.0);
     Charts::Legend* legend = m_chart->addLegend(Charts::Axis::RIGHT);
     legend->setTitle(m_zAxis);
@@ -396,6 +331,12 @@ void MappingNode::onFillingCompleted()
     m_chart->autoscale({Charts::Axis::BOTTOM, Charts::Axis::TOP, Charts::Axis::LEFT, Charts::Axis::RIGHT});
     m_form->label_progress->hide();
     m_form->progressBar->hide();
+    const qint64 leftOut = m_mapper.skippedRows();
+    if (m_options.leaveOutUnreadable && leftOut > 0) {
+        emit warning(QStringLiteral("%1 of %2 rows were left out: their %3 or %4 value is empty, NaN or not a number")
+                         .arg(RasterSize::grouped(static_cast<quint64>(leftOut)),
+                              RasterSize::grouped(m_dataset.isNull() ? 0 : m_dataset.rows()), m_xAxis, m_yAxis));
+    }
 }
 
 void MappingNode::stopComputation()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/Map2DInteger.h"
+#include "data/MappingCheck.h"
+#include "data/MappingOptions.h"
 #include "data/Matrix.h"
 #include "nodegraph/CommonNode.h"
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+class DIContainer;
 class QWidget;
 
 namespace Ui {
@@ -46,15 +49,15 @@ public:
     Charts::ChartXY* chart() const { return m_chart; }
     Charts::PlotMap* plot() const { return m_plot; }
 
-    // Whether checkSettings() shows the warning at once instead of computing. (A raster too
-    // large for the rows is found by the computation, which then shows the warning instead.)
-    bool settingsNeedConfirmation() const { return !settingsLookSafe(); }
+    // What checkSettings() decides for the current dataset and columns: compute at once, or show
+    // the warning and wait for "Compute anyway" (and why).
+    MappingCheck settingsCheck() const;
+    bool settingsNeedConfirmation() const { return settingsCheck().asks(); }
 
-    // Datasets whose raster would have more cells than this and more than cellsPerRowLimit
-    // cells per row wait for "Compute anyway", like a dataset of more than rowLimit rows.
-    static constexpr quint64 rowLimit = 25000000;
-    static constexpr quint64 cellLimit = 25000000;
-    static constexpr quint64 cellsPerRowLimit = 100;
+    // The mapper, for watching its runs.
+    const Map2DInteger& mapper() const { return m_mapper; }
+    // Completions shown so far (each computation's map reaching the chart counts once).
+    quint64 completedRuns() const { return m_completedRuns; }
 
 signals:
     void fillingCompleted();
@@ -79,31 +82,17 @@ private slots:
     void onFillingCompleted();
 
 private:
-    // What the task needs to find the raster's size before it computes (not when confirmed).
-    struct RasterSizeCheck
-    {
-        bool enabled = false;
-        Matrix dataset;
-        QString xColumn;
-        QString yColumn;
-    };
-    enum RasterCheck { RasterFits, RasterTooLarge, RasterCheckStale };
-    // On the task's thread: whether the X and Y extent of all rows makes a raster beyond the
-    // limits; gives up once the generation is no longer current.
-    RasterCheck checkRasterSize(const Matrix& dataset, const QString& xColumn, const QString& yColumn,
-                                quint64 generation) const;
-
     // The computation queued by redraw() for the given generation, on a pool thread.
-    void computeTask(quint64 generation, const RasterSizeCheck& sizeCheck);
+    void computeTask(quint64 generation);
     // Starts a new generation: any computation queued or running before it is stale from now on
     // and is stopped at its next checkpoint. Returns the new generation.
     quint64 supersedeComputations();
     bool isCurrent(quint64 generation) const { return m_generation.load() == generation; }
-    // Whether X and Y differ, the rows are within the limit and the first rows of the X and Y
-    // columns hold integers; false also when a column is missing. The raster's size is checked
-    // by the compute task, since it needs all rows.
-    bool settingsLookSafe() const;
     void onTitleEdited(const QString& text);
+    // Emits error() for the current generation only.
+    void reportFailure(quint64 generation, const QString& message);
+    // Reads what the host switched on (MappingOptions) from its container.
+    void takeOptions(DIContainer* container);
 
     std::unique_ptr<Ui::MappingNode> m_form;
     std::unique_ptr<QWidget> m_widget;
@@ -116,8 +105,10 @@ private:
     QString m_title = QStringLiteral("Mapping");
     double m_xScale = 1.0;
     double m_yScale = 1.0;
-    // Set by "Compute anyway": the next computation skips the raster size check.
-    bool m_confirmed = false;
+    MappingOptions m_options;
+    // The form's own warning, to which the raster size is added when that is the reason.
+    QString m_warningText;
+    quint64 m_completedRuns = 0;
     Map2DInteger m_mapper;
 
     // Bumped by every redraw() and stop: a task computes and reports completion only while its

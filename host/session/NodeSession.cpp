@@ -1,9 +1,14 @@
 #include "host/session/NodeSession.h"
 
+#include "data/MappingCheck.h"
+#include "data/MappingOptions.h"
 #include "nodegraph/Node.h"
 #include "plugin/AbstractNodeFactory.h"
+#include "plugin/DIContainer.h"
+#include "plugin/static_string.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -29,6 +34,13 @@ NodeSession::NodeSession(nodeweft::AbstractNodeFactory* factory, const QString& 
         connect(node, SIGNAL(fillingCompleted()), this, SLOT(onFillingCompleted()), Qt::QueuedConnection);
 
     QMetaObject::invokeMethod(node, "dependencyInjectorChanged", Qt::DirectConnection, Q_ARG(DIContainer*, container));
+    try {
+        if (const auto* options = static_cast<const MappingOptions*>(
+                container->entry(type_name<MappingOptions>(), false).object))
+            m_leaveOutUnreadable = options->leaveOutUnreadable;
+    } catch (const std::exception&) {
+        // No options registered: the node's defaults.
+    }
 }
 
 NodeSession::~NodeSession()
@@ -80,15 +92,43 @@ void NodeSession::remap()
         return;
     m_mapping = true;
     m_node->computationStarted();
+    m_inRemap = true;
     QMetaObject::invokeMethod(m_node.get(), "input", Qt::DirectConnection, Q_ARG(Matrix, m_dataset));
+    m_inRemap = false;
+    // The node decides before it starts anything: a refusal is known now.
     if (awaitingConfirmation())
-        m_mapping = false;
+        reportRefusal();
 }
 
 void NodeSession::stop()
 {
     m_mapping = false;
     m_node->stopComputation();
+    emit stopped();
+}
+
+void NodeSession::reportRefusal()
+{
+    m_mapping = false;
+    emit refused(confirmationReason());
+}
+
+QString NodeSession::confirmationReason() const
+{
+    if (m_dataset.isNull() || !awaitingConfirmation())
+        return QString();
+    return MappingCheck::of(m_dataset, value(QStringLiteral("xAxis")).toString(),
+                            value(QStringLiteral("yAxis")).toString(), m_leaveOutUnreadable)
+        .reason();
+}
+
+bool NodeSession::eventFilter(QObject* watched, QEvent* event)
+{
+    // The confirmation button appears when the node asks; changes made in the node's own form
+    // (another column) make it ask without passing through remap().
+    if (event->type() == QEvent::ShowToParent && !m_inRemap && watched == formChild<QAbstractButton>("button_compute"))
+        reportRefusal();
+    return QObject::eventFilter(watched, event);
 }
 
 template <typename T>
@@ -122,6 +162,8 @@ void NodeSession::onShow(QWidget* widget)
     if (m_widget == widget)
         return;
     m_widget = widget;
+    if (QAbstractButton* button = formChild<QAbstractButton>("button_compute"))
+        button->installEventFilter(this);
     emit widgetShown(widget);
 }
 
@@ -138,6 +180,15 @@ void NodeSession::onProgress(double progress)
 
 void NodeSession::onFillingCompleted()
 {
+    // The node counts the completions it shows; one it ignored (a superseded run's, arriving
+    // after a newer run started) leaves the count alone and is no map.
+    const QVariant shown = m_node->property("completedRuns");
+    if (shown.isValid()) {
+        const quint64 runs = shown.toULongLong();
+        if (runs <= m_reportedRuns)
+            return;
+        m_reportedRuns = runs;
+    }
     m_mapping = false;
     emit mapReady();
 }

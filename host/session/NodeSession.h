@@ -12,6 +12,7 @@
 #include <memory>
 
 class DIContainer;
+class QEvent;
 class QWidget;
 
 namespace nodeweft {
@@ -24,6 +25,11 @@ class Node;
 // before each dataset, restores and reads property records, and turns the node's signals into
 // "map ready" and "failed". The node is reached through its meta-object (string connections,
 // invokeMethod), as the node's ports are: the host knows the node type only by name.
+//
+// Every way a computation ends reaches whoever waits for it: mapReady() (finished), failed()
+// (an error), refused() (the node asks for confirmation: at once in map() and remap(), or when
+// the form's own changes make it ask), stopped() (stop()). A run that a newer one superseded
+// ends with the newer run's end: its completion, arriving late, is not taken for a map.
 class NodeSession : public QObject
 {
     Q_OBJECT
@@ -58,12 +64,16 @@ public:
     // The node refused to compute without the user's confirmation (its warning is shown).
     bool awaitingConfirmation() const;
     QString confirmationText() const;
+    // Why the node asks, in a user's words (empty when it does not).
+    QString confirmationReason() const;
     // Presses the node's confirmation button.
     void confirm();
 
 signals:
     void mapReady();
     void failed(const QString& message);
+    void refused(const QString& reason);
+    void stopped();
     void warning(const QString& message);
     void info(const QString& message);
     void progressChanged(double progress);
@@ -76,13 +86,20 @@ private slots:
     void onProgress(double progress);
     void onFillingCompleted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     template <typename T>
     T* formChild(const char* objectName) const;
+    void reportRefusal();
 
     QString m_nodeType;
     std::unique_ptr<nodeweft::Node> m_node;
     QPointer<QWidget> m_widget;
     Matrix m_dataset;
     bool m_mapping = false;
+    bool m_inRemap = false;            // remap() reports a refusal itself
+    bool m_leaveOutUnreadable = false; // the host's MappingOptions, as the node got them
+    quint64 m_reportedRuns = 0;        // the node's completions taken for a map so far
 };

@@ -1,6 +1,8 @@
 #include "host/session/RenderJob.h"
 
 #include "data/CommonException.h"
+#include "data/MappingCheck.h"
+#include "data/MappingOptions.h"
 #include "host/analysis/GridInference.h"
 #include "host/icons/IconFontService.h"
 #include "host/reading/DatasetReader.h"
@@ -9,6 +11,7 @@
 #include "host/session/ToolkitLoader.h"
 #include "plugin/DIContainer.h"
 #include "plugin/Toolkit.h"
+#include "plugin/static_string.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -180,35 +183,61 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     IconFontService icons;
     DIContainer container;
     icons.registerIn(container);
+    // Rows without a readable X or Y are left out (and counted), never placed at 0.
+    MappingOptions mappingOptions;
+    mappingOptions.leaveOutUnreadable = true;
+    container.entry(type_name<MappingOptions>(), true).object = &mappingOptions;
     NodeSession session(factory, mappingNodeType, &container);
     session.restore(values);
 
+    const QString nothing = MappingCheck::nothingToMap(
+        dataset, session.value(QStringLiteral("xAxis")).toString(), session.value(QStringLiteral("yAxis")).toString(),
+        session.value(QStringLiteral("zAxis")).toString(), mappingOptions.leaveOutUnreadable);
+    if (!nothing.isEmpty())
+        return fail(HostOptions::MapProblem, QStringLiteral("nothing to map: %1: %2").arg(m_options.dataset, nothing));
+
     timer.restart();
+    // Every way the computation ends reaches this loop: a map, a failure, a refusal, a stop.
+    enum class End { Waiting, Ready, Failed, Refused, Stopped };
+    End end = End::Waiting;
     QString failure;
-    bool ready = false;
     QEventLoop loop;
-    QObject::connect(&session, &NodeSession::mapReady, &loop, [&] {
-        ready = true;
-        loop.quit();
-    });
-    QObject::connect(&session, &NodeSession::failed, &loop, [&](const QString& message) {
+    const auto ended = [&](End how, const QString& message) {
+        if (end != End::Waiting)
+            return;
+        end = how;
         failure = message;
         loop.quit();
-    });
+    };
+    QObject::connect(&session, &NodeSession::mapReady, &loop, [&] { ended(End::Ready, QString()); });
+    QObject::connect(&session, &NodeSession::failed, &loop,
+                     [&](const QString& message) { ended(End::Failed, message); });
+    QObject::connect(&session, &NodeSession::refused, &loop,
+                     [&](const QString& reason) { ended(End::Refused, reason); });
+    QObject::connect(&session, &NodeSession::stopped, &loop,
+                     [&] { ended(End::Stopped, QStringLiteral("the computation was stopped")); });
+    QStringList warnings;
+    QObject::connect(&session, &NodeSession::warning, &loop, [&](const QString& text) { warnings << text; });
     session.map(dataset);
-    if (session.awaitingConfirmation()) {
+    if (end == End::Refused) {
         if (!m_options.force) {
+            const QString warning = session.confirmationText().simplified();
+            const QString reason = warning.contains(failure) ? QString() : QStringLiteral(" Reason: %1.").arg(failure);
             return fail(HostOptions::MapProblem,
-                        QStringLiteral("the node asks for confirmation: %1 (use --force to compute anyway)")
-                            .arg(session.confirmationText().simplified()));
+                        QStringLiteral("the node asks for confirmation: %1%2 (use --force to compute anyway)")
+                            .arg(warning, reason));
         }
+        end = End::Waiting;
+        failure.clear();
         session.confirm();
     }
     if (!session.widget())
         return fail(HostOptions::MapProblem, QStringLiteral("the node showed no window"));
-    if (!ready && failure.isEmpty())
+    if (end == End::Waiting)
         loop.exec();
-    if (!failure.isEmpty())
+    for (const QString& warning : qAsConst(warnings))
+        err << "mapping-host: " << warning << Qt::endl;
+    if (end != End::Ready)
         return fail(HostOptions::MapProblem, failure);
     if (m_options.verbose)
         err << "mapping-host: mapping " << seconds(timer) << Qt::endl;

@@ -1,6 +1,7 @@
 #include "host/window/HostWindow.h"
 
 #include "data/CommonException.h"
+#include "data/MappingCheck.h"
 #include "data/MetadataTable.h"
 #include "host/analysis/GridInference.h"
 #include "host/icons/IconFontService.h"
@@ -8,6 +9,7 @@
 #include "host/session/NodeSession.h"
 #include "host/session/SettingsFile.h"
 #include "plugin/Toolkit.h"
+#include "plugin/static_string.h"
 #include "widgets/DialogSequenceGenerator.h"
 #include "widgets/TableView.h"
 
@@ -112,8 +114,15 @@ void HostWindow::loadPlugin(const QString& pluginPath)
     m_icons->registerIn(m_container);
     if (!m_icons->isLoaded())
         statusBar()->showMessage(QStringLiteral("Icons without glyphs: %1").arg(m_icons->errorString()));
+    // Rows without a readable X or Y are left out (and counted), never placed at 0.
+    m_mappingOptions.leaveOutUnreadable = true;
+    m_container.entry(type_name<MappingOptions>(), true).object = &m_mappingOptions;
     m_session = std::make_unique<NodeSession>(factory, mappingNodeType, &m_container);
     NodeSession* session = m_session.get();
+    connect(session, &NodeSession::refused, this, [this](const QString& reason) {
+        updateActions();
+        statusBar()->showMessage(QStringLiteral("The node asks for confirmation before mapping: %1").arg(reason));
+    });
     connect(session, &NodeSession::widgetShown, this, &HostWindow::onNodeWidget);
     connect(session, &NodeSession::progressChanged, this, &HostWindow::onMapProgress);
     connect(session, &NodeSession::mapReady, this, &HostWindow::onMapReady);
@@ -250,13 +259,16 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
     m_progress->setValue(0);
     if (m_session) {
         // A grid that cannot be inferred was reported; the node then maps the columns as they are.
-        if (m_inferGridOnLoad && inferGrid())
+        const QString nothing = MappingCheck::nothingToMap(
+            dataset, m_session->value(QStringLiteral("xAxis")).toString(),
+            m_session->value(QStringLiteral("yAxis")).toString(), m_session->value(QStringLiteral("zAxis")).toString(),
+            m_mappingOptions.leaveOutUnreadable);
+        if (!nothing.isEmpty())
+            showNothingToMap(nothing);
+        else if (m_inferGridOnLoad && inferGrid())
             m_mapIfGridFails = true;
         else
             m_session->map(dataset);
-        if (m_session->awaitingConfirmation())
-            statusBar()->showMessage(
-                QStringLiteral("The node asks for confirmation before mapping (see the map tab)."));
     }
     updateActions();
     emit datasetLoaded(fileName);
@@ -276,6 +288,29 @@ void HostWindow::onLoadFailed(const QString& fileName, const QString& message)
     updateActions();
     showError(QStringLiteral("Cannot open dataset"), message);
     emit loadFailed(message);
+}
+
+void HostWindow::showNothingToMap(const QString& reason)
+{
+    const QString text = QStringLiteral("Nothing to map: %1").arg(reason);
+    statusBar()->showMessage(text);
+    // Said in the chart's place; the node's window comes back with the next map it shows.
+    const int current = m_tabs->currentIndex();
+    if (m_session && m_session->widget()) {
+        const int index = m_tabs->indexOf(m_session->widget());
+        if (index >= 0)
+            m_tabs->removeTab(index);
+    }
+    if (!m_mapPlaceholder) {
+        auto* placeholder = new QLabel(m_tabs);
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setWordWrap(true);
+        m_mapPlaceholder = placeholder;
+        m_tabs->insertTab(0, placeholder, QStringLiteral("Map"));
+    }
+    if (auto* label = qobject_cast<QLabel*>(m_mapPlaceholder.data()))
+        label->setText(text);
+    m_tabs->setCurrentIndex(current < 0 ? 0 : current);
 }
 
 void HostWindow::onNodeWidget(QWidget* widget)

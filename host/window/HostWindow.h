@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/MappingOptions.h"
 #include "data/Matrix.h"
 #include "host/analysis/GridInference.h"
 #include "host/session/SettingsFile.h"
@@ -113,9 +114,13 @@ private:
     void showError(const QString& title, const QString& text);
     void updateActions();
 
+    // Says why there is no map, in the map tab and the status bar.
+    void showNothingToMap(const QString& reason);
+
     ToolkitLoader m_loader;
     QString m_pluginError;
     std::unique_ptr<IconFontService> m_icons; // registered in m_container
+    MappingOptions m_mappingOptions;          // registered in m_container
     DIContainer m_container;                  // the services the node looks up; outlives the session
     std::unique_ptr<NodeSession> m_session;
     DatasetLoader* m_datasetLoader = nullptr;
