@@ -230,28 +230,38 @@ private slots:
         QVERIFY(!op.isRunning());
     }
 
+    // Once stopAndWait() returns, the run is over: it left through the stop, said finished()
+    // exactly once, and nothing of it touches the object any more, so it may be deleted at once
+    // (a run still touching it would be a use after free under AddressSanitizer).
     void deleteRightAfterStopAndWait()
     {
-        // Under AddressSanitizer a run that still touches the object after the wait shows up as
-        // a use after free.
         for (int i = 0; i < 200; ++i) {
             auto* op = new ScriptedOperation;
             QSemaphore inside;
+            std::atomic<int> finished{0};
+            connect(
+                op, &AlgorithmOperation::finished, op, [&] { ++finished; }, Qt::DirectConnection);
             op->script = [&](ScriptedOperation& self) {
                 inside.release();
                 for (;;)
                     self.checkpoint();
             };
-            std::thread worker([op] {
+            std::atomic<bool> stoppedOut{false};
+            std::thread worker([op, &stoppedOut] {
                 try {
                     op->start();
                 } catch (const AlgorithmOperationStopped&) {
+                    stoppedOut = true;
                 }
             });
             inside.acquire();
             op->stopAndWait();
+            QVERIFY(!op->isRunning());
+            QCOMPARE(finished.load(), 1);
             delete op;
             worker.join();
+            QVERIFY(stoppedOut.load());
+            QCOMPARE(finished.load(), 1);
         }
     }
 

@@ -198,6 +198,40 @@ private slots:
         }
     }
 
+    void unreadableCoordinates_data()
+    {
+        QTest::addColumn<bool>("leaveOut");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qint64>("skipped");
+        QTest::addColumn<bool>("zeroCell"); // whether a row lies at (0, 0)
+        QTest::newRow("read as 0 by default") << false << 5 << 5 << qint64(0) << true;
+        QTest::newRow("left out and counted when asked") << true << 2 << 2 << qint64(3) << false;
+    }
+
+    // Empty X or Y cells and texts that are not whole numbers: at 0, as QVariant::toLongLong()
+    // reads them, or without a place (like NaN) once the host asks for that.
+    void unreadableCoordinates()
+    {
+        QFETCH(bool, leaveOut);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qint64, skipped);
+        QFETCH(bool, zeroCell);
+        configure(TestDatasets::make({"x", "y", "z"}, {{3, 3, 1.0},
+                                                       {QVariant(), 4, 2.0},
+                                                       {"left", 4, 3.0},
+                                                       {4, "", 4.0},
+                                                       {"4", 4, 5.0}}));
+        m_map->setLeaveOutUnreadable(leaveOut);
+        m_map->start();
+        QCOMPARE(m_plot->gridWidth(), width);
+        QCOMPARE(m_plot->gridHeight(), height);
+        QCOMPARE(m_map->skippedRows(), skipped);
+        QCOMPARE(m_plot->definedCellAt(0, 4).has_value(), zeroCell);
+        QCOMPARE(m_plot->definedCellAt(4, 4)->z, 5.0); // a text holding a whole number places its row
+    }
+
     // A column is read by its exact name; only a name that no column has goes through the
     // table's creating look-up, which drops ':' and ';'. No column is added for an existing one.
     void columnsByExactName_data()
@@ -316,11 +350,13 @@ private slots:
     {
         QTest::addColumn<QVector<QVector<QVariant>>>("rows");
         QTest::addColumn<QString>("expected");
+        // Sizes as they are, never a clamped integer.
         QTest::newRow("width beyond int")
-            << QVector<QVector<QVariant>>{{qint64(0), 0, 1}, {qint64(5000000000), 0, 2}} << "too large";
+            << QVector<QVector<QVariant>>{{qint64(0), 0, 1}, {qint64(5000000000), 0, 2}}
+            << "a raster of 5,000,000,001 x 1 cells is too large";
         QTest::newRow("extreme coordinates") << QVector<QVector<QVariant>>{{std::numeric_limits<qint64>::min(), 0, 1},
                                                                            {std::numeric_limits<qint64>::max(), 0, 2}}
-                                             << "too large";
+                                             << "a raster of 18,446,744,073,709,551,616 x 1 cells is too large";
         QTest::newRow("more cells than memory")
             << QVector<QVector<QVariant>>{{0, 0, 1}, {2000000000, 2000000000, 2}} << "MiB are available";
     }

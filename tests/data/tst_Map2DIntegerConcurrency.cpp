@@ -5,6 +5,7 @@
 #include "data/AlgorithmOperationStopped.h"
 #include "data/Map2DInteger.h"
 #include "data/Runnable.h"
+#include "tests/support/PlotCells.h"
 #include "tests/support/TestDatasets.h"
 
 #include <QSemaphore>
@@ -17,27 +18,6 @@
 #include <thread>
 
 namespace {
-
-// A width x height grid with one row per cell, every cell holding z.
-Matrix gridDataset(int width, int height, double z)
-{
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(width * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            rows.append({x, y, z});
-    return TestDatasets::make({"x", "y", "z"}, rows);
-}
-
-// How many cells of the plot hold a point with this z; the grid is read at the cell centres.
-int cellsWithZ(const Charts::PlotMap& plot, double z)
-{
-    int count = 0;
-    for (int y = 0; y < plot.gridHeight(); ++y)
-        for (int x = 0; x < plot.gridWidth(); ++x)
-            count += plot.cellAt(x, y).z == z ? 1 : 0;
-    return count;
-}
 
 enum Outcome { Pending, Completed, Stopped, Failed };
 
@@ -91,13 +71,13 @@ private slots:
 
     void settingsChangedDuringARunWaitForTheNext()
     {
-        configure(gridDataset(4, 3, 7.0));
+        configure(TestDatasets::grid(4, 3, 7.0));
         Charts::PlotMap other;
         // The first report of a run comes after it took its settings; everything changes then.
         connect(m_map.get(), &AlgorithmOperation::progressChanged, [&](double p) {
             if (p != 0.01)
                 return;
-            m_map->setMatrix(gridDataset(2, 2, 9.0));
+            m_map->setMatrix(TestDatasets::grid(2, 2, 9.0));
             m_map->setXColumn(QStringLiteral("y"));
             m_map->setZColumn(QStringLiteral("x"));
             m_map->setScale(5.0, 5.0);
@@ -107,20 +87,20 @@ private slots:
         QCOMPARE(m_plot->gridWidth(), 4);
         QCOMPARE(m_plot->gridHeight(), 3);
         QCOMPARE(m_plot->xScale(), 1.0);
-        QCOMPARE(cellsWithZ(*m_plot, 7.0), 12);
+        QCOMPARE(PlotCells::withZ(*m_plot, 7.0), 12);
         QCOMPARE(other.gridWidth(), 0);
     }
 
     void stopDuringWritingEndsAtTheNextSlice()
     {
         // Several slices of rows, so that the writing phase has checkpoints left to stop at.
-        configure(gridDataset(250, 200, 1.0));
+        configure(TestDatasets::grid(250, 200, 1.0));
         connect(m_map.get(), &AlgorithmOperation::progressChanged, [&](double p) {
             if (p > 0.8 && p < 1.0)
                 m_map->stop();
         });
         QVERIFY_EXCEPTION_THROWN(m_map->start(), AlgorithmOperationStopped);
-        const int written = cellsWithZ(*m_plot, 1.0);
+        const int written = PlotCells::withZ(*m_plot, 1.0);
         QVERIFY2(written > 0 && written < 250 * 200, qPrintable(QString::number(written)));
     }
 
@@ -131,7 +111,7 @@ private slots:
         const QVector<QSize> sizes = {{16, 16}, {17, 15}, {15, 17}, {16, 17}};
         QVector<Matrix> datasets;
         for (int i = 0; i < sizes.size(); ++i)
-            datasets.append(gridDataset(sizes.at(i).width(), sizes.at(i).height(), i + 1.0));
+            datasets.append(TestDatasets::grid(sizes.at(i).width(), sizes.at(i).height(), i + 1.0));
         std::mt19937 random(20261212);
         std::uniform_int_distribution<int> pauseMicroseconds(0, 150);
         QSemaphore inRun;
@@ -164,7 +144,7 @@ private slots:
             QCOMPARE(m_map->progress(), 1.0);
             QCOMPARE(m_plot->gridWidth(), sizes.at(newData).width());
             QCOMPARE(m_plot->gridHeight(), sizes.at(newData).height());
-            QVERIFY2(cellsWithZ(*m_plot, newData + 1.0) == sizes.at(newData).width() * sizes.at(newData).height(),
+            QVERIFY2(PlotCells::withZ(*m_plot, newData + 1.0) == sizes.at(newData).width() * sizes.at(newData).height(),
                      where.constData());
         }
     }

@@ -6,11 +6,13 @@
 #include "tests/support/TestDatasets.h"
 
 #include <QAbstractItemModelTester>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 class tst_MetadataTable : public QObject
@@ -129,18 +131,24 @@ private slots:
         QVERIFY(!table.value(5, "y").isValid());
     }
 
-    // Threads released together all ask for the same missing column; it must be appended and
-    // announced once. A view that takes its time over the notice widens the window between
-    // look-up and append.
+    // Threads released together all ask for the same missing column; it must be appended once,
+    // and views hear of each append once, on the table's own thread (as a reset: the column is
+    // in before the notice can reach that thread).
     void concurrentCreationAppendsOnce()
     {
         MetadataTable table;
         std::atomic<int> inserted{0};
-        connect(
-            &table, &QAbstractItemModel::columnsAboutToBeInserted, &table,
-            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, Qt::DirectConnection);
-        connect(
-            &table, &QAbstractItemModel::columnsInserted, &table, [&] { ++inserted; }, Qt::DirectConnection);
+        std::atomic<int> resets{0};
+        std::atomic<int> elsewhere{0}; // notices sent on another thread than the table's
+        const auto count = [&](std::atomic<int>& counter) {
+            return [&] {
+                ++counter;
+                if (QThread::currentThread() != table.thread())
+                    ++elsewhere;
+            };
+        };
+        connect(&table, &QAbstractItemModel::columnsInserted, &table, count(inserted), Qt::DirectConnection);
+        connect(&table, &QAbstractItemModel::modelReset, &table, count(resets), Qt::DirectConnection);
         const int threads = 4;
         const int rounds = 200;
         std::atomic<int> round{-1};
@@ -165,8 +173,128 @@ private slots:
         for (std::thread& worker : workers)
             worker.join();
         QCOMPARE(table.columnCount(), rounds);
-        QCOMPARE(inserted.load(), rounds);
         QCOMPARE(mismatches.load(), 0);
+        QCOMPARE(inserted.load(), 0);
+        QTRY_COMPARE(resets.load(), rounds);
+        QCOMPARE(elsewhere.load(), 0);
+    }
+
+    // On its own thread the table announces a new column as an insertion, as before.
+    void appendOnOwnThreadInsertsColumn()
+    {
+        MetadataTable table;
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&table, &QAbstractItemModel::columnsInserted);
+        QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+        table.columnIndex(QStringLiteral("a"));
+        QCOMPARE(inserted.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(reset.count(), 0);
+    }
+
+    void statistics_data()
+    {
+        QTest::addColumn<QVector<QVariant>>("cells");
+        QTest::addColumn<qint64>("minimum");
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<qint64>("nonIntegral");
+        QTest::addColumn<qint64>("nonFinite");
+        QTest::addColumn<qint64>("empty");
+        QTest::addColumn<qint64>("unreadable"); // empty cells and texts that are not whole numbers
+        QTest::addColumn<qint64>("colourable");
+
+        const double nan = qQNaN();
+        const double inf = qInf();
+        const qint64 max = std::numeric_limits<qint64>::max();
+        QTest::newRow("integers") << QVector<QVariant>{3, qlonglong(-7), 12} << qint64(-7) << qint64(12) << qint64(0)
+                                  << qint64(0) << qint64(0) << qint64(0) << qint64(3);
+        QTest::newRow("doubles round as the mapping rounds")
+            << QVector<QVariant>{0.5, 2.0, -1.5} << qint64(-1) << qint64(2) << qint64(2) << qint64(0) << qint64(0)
+            << qint64(0) << qint64(3);
+        QTest::newRow("NaN has no coordinate, infinity saturates")
+            << QVector<QVariant>{nan, 4.0, inf} << qint64(4) << max << qint64(0) << qint64(2) << qint64(0)
+            << qint64(0) << qint64(1);
+        QTest::newRow("texts: whole numbers place, others do not")
+            << QVector<QVariant>{QString("17"), QString("abc"), QString("1.5"), QVariant()} << qint64(17) << qint64(17)
+            << qint64(0) << qint64(0) << qint64(1) << qint64(3) << qint64(3);
+        QTest::newRow("beyond 2^53 exactly") << QVector<QVariant>{qlonglong(9007199254740993LL), qlonglong(0)}
+                                             << qint64(0) << qint64(9007199254740993LL) << qint64(0) << qint64(0)
+                                             << qint64(0) << qint64(0) << qint64(2);
+        QTest::newRow("nothing but empty cells and NaN")
+            << QVector<QVariant>{QVariant(), nan} << max << std::numeric_limits<qint64>::min() << qint64(0)
+            << qint64(1) << qint64(1) << qint64(1) << qint64(0);
+    }
+
+    // Kept while a column is built, whichever way it is built: from QVariants, cell by cell as the
+    // reader appends (in parts sharing one text pool), and after cells were written in place.
+    void statistics()
+    {
+        QFETCH(QVector<QVariant>, cells);
+        QFETCH(qint64, minimum);
+        QFETCH(qint64, maximum);
+        QFETCH(qint64, nonIntegral);
+        QFETCH(qint64, nonFinite);
+        QFETCH(qint64, empty);
+        QFETCH(qint64, unreadable);
+        QFETCH(qint64, colourable);
+        const auto check = [&](const MetadataTableColumn::Statistics& s, const char* how) {
+            const QVector<qint64> found{s.cells,     s.minimum, s.maximum,      s.nonIntegral,
+                                        s.nonFinite, s.empty,   s.unreadable(), s.colourable()};
+            const QVector<qint64> expected{cells.size(), minimum, maximum,    nonIntegral,
+                                           nonFinite,    empty,   unreadable, colourable};
+            QVERIFY2(found == expected, how);
+        };
+
+        MetadataTable table;
+        table.setColumn("v", std::vector<QVariant>(cells.begin(), cells.end()));
+        check(table.statistics(0), "from QVariants");
+
+        // As the reader builds it: cells appended to a part, the part's texts pooled in the column.
+        MetadataTableColumn column;
+        MetadataTableColumn part;
+        std::vector<quint32> poolIndex;
+        for (const QVariant& cell : cells) {
+            switch (cell.userType()) {
+            case QMetaType::UnknownType:
+                part.appendInvalid();
+                break;
+            case QMetaType::Double:
+                part.appendDouble(cell.toDouble());
+                break;
+            case QMetaType::QString:
+                poolIndex.push_back(column.addText(cell.toString()));
+                part.appendText(static_cast<quint32>(poolIndex.size() - 1));
+                break;
+            default:
+                part.appendInteger(cell.toLongLong());
+                break;
+            }
+        }
+        column.append(part, poolIndex.data());
+        check(column.statistics(), "appended by parts");
+
+        // Written in place through cell(): counted again when next asked.
+        MetadataTable written;
+        written.setColumn("v", std::vector<QVariant>(cells.size(), QVariant(123456)));
+        QCOMPARE(written.statistics(0).maximum, qint64(123456));
+        for (int row = 0; row < cells.size(); ++row)
+            written.cell(row, "v") = cells.at(row);
+        check(written.statistics(0), "written in place");
+    }
+
+    // Rows the table has beyond a column's end are empty cells of that column.
+    void statisticsCountMissingCellsAsEmpty()
+    {
+        MetadataTable table;
+        table.setColumn("long", std::vector<QVariant>{1, 2, 3, 4});
+        table.setColumn("short", std::vector<QVariant>{5});
+        const MetadataTableColumn::Statistics s = table.statistics(1);
+        QCOMPARE(s.cells, qint64(4));
+        QCOMPARE(s.empty, qint64(3));
+        QCOMPARE(s.minimum, qint64(5));
+        QCOMPARE(s.maximum, qint64(5));
+        table.touchCells(1, 6);
+        QCOMPARE(table.statistics(1).empty, qint64(5));
     }
 
     // Cells keep their types through the compact storage and through the switch to QVariant

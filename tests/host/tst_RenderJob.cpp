@@ -140,6 +140,29 @@ private slots:
         QTest::newRow("same X and Y") << QStringList{"--render", out, "--x", "x", "--y", "x", example()} << 3
                                       << "the node asks for confirmation: It seems that settings you have selected "
                                          "could cause unsuccessful map creation";
+        // Decided before anything is computed: the command ends at once, saying why.
+        const QString far = write("far.csv", "x,y,z\n0,0,1\n6000,0,2\n0,6000,3\n");
+        QTest::newRow("far-apart points") << QStringList{"--render", out, "--color", "z", far} << 3
+                                          << "map anyway? The rows span 6,001 x 6,001 cells (about 610 MB) for 3 rows. "
+                                             "(use --force to compute anyway)";
+        const QString fraction = write("fraction.csv", "x,y,z\n0,0,1\n0.5,1,2\n");
+        QTest::newRow("a fraction says which and where")
+            << QStringList{"--render", out, "--color", "z", fraction} << 3
+            << "Reason: column x holds values that are not whole numbers (the first: row 2, 0.5); try Infer grid "
+               "(--grid auto).";
+        const QString wide = write("wide.csv", "x,y,z\n0,0,1\n1000000,1,2\n3000000000,2,3\n");
+        QTest::newRow("forced beyond an int: the node's memory message")
+            << QStringList{"--render", out, "--color", "z", "--force", wide} << 3
+            << "Not enough free memory for this settings. Error description: a raster of 3,000,000,001 x 3 cells is "
+               "too large";
+        const QString header = write("header.csv", "x,y,z\n");
+        QTest::newRow("a header and no rows") << QStringList{"--render", out, "--force", header} << 3
+                                              << "nothing to map: " + header + ": the dataset has no rows";
+        const QString noColour = write("nocolour.csv", "x,y,z\n0,0,\n1,0,nan\n");
+        QTest::newRow("no finite colour") << QStringList{"--render", out, "--color", "z", noColour} << 3
+                                          << "nothing to map: " + noColour
+                                                 + ": column z holds no value to colour by (every cell is empty or "
+                                                   "not a finite number)";
         QTest::newRow("unwritable folder") << QStringList{"--render", "/nonexistent/folder/map.png", example()} << 4
                                            << "cannot write /nonexistent/folder/map.png";
         QTest::newRow("unknown image suffix") << QStringList{"--render", m_dir.filePath("map.nosuchformat"), example()}
@@ -170,6 +193,31 @@ private slots:
         const Run run = render({"--render", out, "--x", "x", "--y", "x", "--force", example()});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY(QImage(out).width() == 800);
+    }
+
+    // Under --force, empty and text X values are left out and counted, not drawn at x = 0.
+    void forcedUnreadableCoordinatesAreLeftOut()
+    {
+        QByteArray csv("x,y,z\n");
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ',' + QByteArray::number(x + 4 * y) + '\n';
+        csv += ",1,100\nabc,2,100\n"; // at x = 0 they would cover (0, 1) and (0, 2) in red
+        const QString data = write("texts.csv", csv);
+        const QString out = m_dir.filePath(QStringLiteral("texts.png"));
+        const Run run = render({"--render", out, "--color", "z", "--force", data});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains("mapping-host: 2 of 18 rows were left out: their x or y value is empty, NaN or "
+                                  "not a number"),
+                 qPrintable(run.err));
+        const MapPicture picture{QImage(out)};
+        QVERIFY(picture.found());
+        MetadataColorModel colours;
+        colours.setMatrix(DatasetReader::read(data), QStringLiteral("z"));
+        for (int y : {1, 2}) {
+            const QColor drawn = picture.cell(0, y, 4, 4);
+            QVERIFY2(MapPicture::near(drawn, colours.color(4 * y), 8), qPrintable(drawn.name()));
+        }
     }
 
     void settingsFileAndGridInference()

@@ -8,9 +8,11 @@
 #include "charts/GraphicsViewport.h"
 #include "charts/Legend.h"
 #include "charts/PlotMap.h"
+#include "data/AlgorithmOperation.h"
 #include "mapping/MappingNode.h"
 #include "plugin/AbstractNodeFactory.h"
 #include "plugin/Toolkit.h"
+#include "tests/support/PlotCells.h"
 #include "tests/support/TestDatasets.h"
 #include "tests/support/TestPaths.h"
 
@@ -23,12 +25,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -42,17 +47,6 @@ T* moduleCast(QObject* object)
     if (!object || qstrcmp(object->metaObject()->className(), T::staticMetaObject.className()) != 0)
         return nullptr;
     return static_cast<T*>(object);
-}
-
-// A width x height grid with one row per cell: x, y, z = x + 1000 y and z2 = -z.
-Matrix gridDataset(int width, int height)
-{
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(width * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            rows.append({x, y, x + 1000.0 * y, -(x + 1000.0 * y)});
-    return TestDatasets::make({"x", "y", "z", "z2"}, rows);
 }
 
 bool sameColor(QRgb pixel, const QColor& expected)
@@ -76,6 +70,8 @@ private:
     int m_completed = 0;
     QStringList m_errors;
     std::unique_ptr<QSignalSpy> m_shown;
+    std::atomic<bool>* m_deleted = nullptr; // destroyedWhileComputing's flags
+    std::atomic<int>* m_afterDeletion = nullptr;
     std::unique_ptr<QSignalSpy> m_configurationChanged;
 
     template <typename W>
@@ -100,16 +96,6 @@ private:
     bool progressShown() const
     {
         return !form<QLabel>("label_progress")->isHidden() && !form<QProgressBar>("progressBar")->isHidden();
-    }
-    // Cells of the shown raster holding this z.
-    int cellsWithZ(double z) const
-    {
-        const Charts::PlotMap* plot = m_node->plot();
-        int count = 0;
-        for (int y = 0; y < plot->gridHeight(); ++y)
-            for (int x = 0; x < plot->gridWidth(); ++x)
-                count += plot->cellAt(plot->minX() + x, plot->minY() + y).z == z ? 1 : 0;
-        return count;
     }
     // Where a data point lies in the node's window.
     QPoint windowPixel(double x, double y) const
@@ -297,9 +283,9 @@ private slots:
         call("computationStarted");
         input(TestDatasets::make(columns, rows));
         QCOMPARE(m_shown->count(), 1);
+        // Decided at once, on this thread: nothing was queued when the node asks.
+        QCOMPARE(confirmationShown(), asks);
         if (asks) {
-            // A raster too large for its rows is found by the computation, off this thread.
-            QVERIFY(QTest::qWaitFor([&] { return confirmationShown(); }, 30000));
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
             QCOMPARE(m_completed, 0);
@@ -308,6 +294,58 @@ private slots:
             QVERIFY(waitForCompletions(1));
             QVERIFY(!confirmationShown());
         }
+    }
+
+    // The form's warning keeps its text; the raster's size, when that is the reason, follows it.
+    void warningText_data()
+    {
+        QTest::addColumn<QVector<QVector<QVariant>>>("rows");
+        QTest::addColumn<QString>("yColumn");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("same column") << QVector<QVector<QVariant>>{{0, 0, 1}} << "x" << QString();
+        QTest::newRow("three far corners")
+            << QVector<QVector<QVariant>>{{0, 0, 1}, {6000, 0, 2}, {0, 6000, 3}} << "y"
+            << " The rows span 6,001 x 6,001 cells (about 610 MB) for 3 rows.";
+    }
+
+    void warningText()
+    {
+        QFETCH(QVector<QVector<QVariant>>, rows);
+        QFETCH(QString, yColumn);
+        QFETCH(QString, added);
+        auto* warning = form<QLabel>("label_warning");
+        const QString own = warning->text();
+        QVERIFY(own.startsWith("It seems that settings you have selected could cause unsuccessful map creation"));
+        m_node->valueChanged(QStringLiteral("yAxis"), yColumn);
+        call("computationStarted");
+        input(TestDatasets::make({"x", "y", "z"}, rows));
+        QVERIFY(confirmationShown());
+        QCOMPARE(warning->text(), own + added);
+    }
+
+    // When the node asks, nothing is cleared or started: the chart keeps the map it shows.
+    void askingKeepsThePreviousMap()
+    {
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        call("computationStarted");
+        input(TestDatasets::grid(3, 2));
+        QVERIFY(waitForCompletions(1));
+        std::atomic<int> runs{0};
+        connect(
+            &m_node->mapper(), &AlgorithmOperation::started, this, [&] { ++runs; }, Qt::DirectConnection);
+
+        call("computationStarted");
+        input(TestDatasets::make({"x", "y", "z"}, {{0, 0, 1}, {6000, 0, 2}, {0, 6000, 3}}));
+        QVERIFY(confirmationShown());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(runs.load(), 0);
+        QCOMPARE(m_completed, 1);
+        QVERIFY(!progressShown());
+        QCOMPARE(m_node->plot()->gridWidth(), 3);
+        QCOMPARE(m_node->plot()->gridHeight(), 2);
+        QCOMPARE(PlotCells::withZ(*m_node->plot(), 1002.0), 1);
+        QCOMPARE(m_node->chart()->legends(Charts::Axis::RIGHT).size(), 1);
     }
 
     void sameColumnTwiceDrawsTheDiagonalAnyway()
@@ -361,7 +399,7 @@ private slots:
 
     void sameDatasetTwice()
     {
-        const Matrix dataset = gridDataset(3, 3);
+        const Matrix dataset = TestDatasets::grid(3, 3);
         call("computationStarted");
         input(dataset);
         QVERIFY(waitForCompletions(1));
@@ -388,7 +426,7 @@ private slots:
     void xScaleRescalesTheShownMap()
     {
         call("computationStarted");
-        input(gridDataset(4, 3));
+        input(TestDatasets::grid(4, 3));
         QVERIFY(waitForCompletions(1));
         QCOMPARE(m_node->plot()->maxX(), 3.0);
         form<QDoubleSpinBox>("spinBox_xScale")->setValue(2.5);
@@ -472,7 +510,7 @@ private slots:
     {
         call("computationStarted");
         m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
-        input(gridDataset(200, 200));
+        input(TestDatasets::grid(200, 200));
         auto* colour = form<QComboBox>("comboBox_zValues");
         const int z = colour->findText(QStringLiteral("z"));
         const int z2 = colour->findText(QStringLiteral("z2"));
@@ -493,6 +531,66 @@ private slots:
         QCOMPARE(matching, 200 * 200);
     }
 
+    // redraw() lets pending events run after clearing the chart; a column change among them
+    // computes (once, with the new column) and the redraw it interrupted starts nothing.
+    void columnChangeWhileRedrawingComputesOnce()
+    {
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        call("computationStarted");
+        input(TestDatasets::grid(20, 10));
+        QVERIFY(waitForCompletions(1));
+        std::atomic<int> runs{0};
+        connect(
+            &m_node->mapper(), &AlgorithmOperation::started, this, [&] { ++runs; }, Qt::DirectConnection);
+
+        auto* colour = form<QComboBox>("comboBox_zValues");
+        // Queued now, handled inside the redraw below.
+        QMetaObject::invokeMethod(
+            colour, [colour] { colour->setCurrentText(QStringLiteral("z2")); }, Qt::QueuedConnection);
+        call("computationStarted");
+        call("redraw");
+        QVERIFY(waitForCompletions(2));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(runs.load(), 1);
+        QCOMPARE(m_completed, 2);
+        QCOMPARE(PlotCells::withZ(*m_node->plot(), -9019.0), 1); // z2 of (19, 9)
+        QCOMPARE(m_node->chart()->legends(Charts::Axis::RIGHT).first()->title(), QStringLiteral("z2"));
+    }
+
+    // The dataset a computation used goes with the last copy on this thread, never on the pool.
+    void datasetReleasedOnItsThread()
+    {
+        std::atomic<int> onPool{0};
+        std::atomic<int> released{0};
+        {
+            Matrix dataset = TestDatasets::grid(300, 300);
+            connect(
+                &dataset.metadata(), &QObject::destroyed, this,
+                [&] {
+                    ++released;
+                    if (QThread::currentThread() != thread())
+                        ++onPool;
+                },
+                Qt::DirectConnection);
+            call("computationStarted");
+            input(dataset);
+        }
+        // The node lets go of the dataset while its computation may still hold it.
+        call("computationStarted");
+        input(TestDatasets::grid(2, 2));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        call("computationStarted");
+        input(TestDatasets::grid(3, 3));
+        QThreadPool::globalInstance()->waitForDone();
+        delete m_node;
+        m_node = nullptr;
+        init();
+        QCOMPARE(released.load(), 1);
+        QCOMPARE(onPool.load(), 0);
+    }
+
     void destroyedWhileComputing_data()
     {
         QTest::addColumn<int>("progressReports"); // how many reports to wait for before deleting
@@ -500,20 +598,43 @@ private slots:
         QTest::newRow("after the first report of the run") << 2;
     }
 
-    // Clean under the sanitizers: the node joins its compute task before it goes.
+    // The node joins its compute task before it goes: once deleted, nothing of it reaches the
+    // host (no completion, error or progress), and its window went with it.
     void destroyedWhileComputing()
     {
         QFETCH(int, progressReports);
-        const Matrix dataset = gridDataset(400, 400);
+        const Matrix dataset = TestDatasets::grid(400, 400);
         for (int round = 0; round < 5; ++round) {
             QSignalSpy progress(m_node, SIGNAL(progressChanged(double)));
+            std::atomic<int> afterDeletion{0};
+            std::atomic<bool> deleted{false};
+            for (const char* signal : {SIGNAL(fillingCompleted()), SIGNAL(error(QString)),
+                                       SIGNAL(progressChanged(double))}) {
+                connect(m_node, signal, this, SLOT(countLateSignal()), Qt::DirectConnection);
+            }
+            m_deleted = &deleted;
+            m_afterDeletion = &afterDeletion;
+            const QPointer<QWidget> window = m_node->widget();
             call("computationStarted");
             input(dataset);
             QVERIFY(QTest::qWaitFor([&] { return progress.count() >= progressReports; }, 30000));
+            deleted = true;
             delete m_node;
             m_node = nullptr;
+            QVERIFY(window.isNull());
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QCOMPARE(afterDeletion.load(), 0);
+            m_deleted = nullptr;
+            m_afterDeletion = nullptr;
             init();
         }
+    }
+
+    void countLateSignal()
+    {
+        if (m_deleted && m_deleted->load())
+            ++*m_afterDeletion;
     }
 };
 

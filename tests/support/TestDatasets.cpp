@@ -15,3 +15,26 @@ Matrix TestDatasets::make(const QVector<QString>& columns, const QVector<QVector
     }
     return matrix;
 }
+
+Matrix TestDatasets::grid(int width, int height, const std::function<double(int x, int y)>& z)
+{
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(width * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double value = z(x, y);
+            rows.append({x, y, value, -value});
+        }
+    }
+    return make({"x", "y", "z", "z2"}, rows);
+}
+
+Matrix TestDatasets::grid(int width, int height)
+{
+    return grid(width, height, [](int x, int y) { return x + 1000.0 * y; });
+}
+
+Matrix TestDatasets::grid(int width, int height, double z)
+{
+    return grid(width, height, [z](int, int) { return z; });
+}

@@ -5,9 +5,18 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 // Small in-memory datasets for tests: metadata given row by row, no spectral values unless asked.
 struct TestDatasets
 {
     static Matrix make(const QVector<QString>& columns, const QVector<QVector<QVariant>>& rows,
                        quint64 spectralColumns = 0);
+    // A width x height grid with one row per cell, row by row: columns x, y, z = z(x, y) and
+    // z2 = -z.
+    static Matrix grid(int width, int height, const std::function<double(int x, int y)>& z);
+    // The same with z = x + 1000 y, so every cell's value names it.
+    static Matrix grid(int width, int height);
+    // The same with one z in every cell.
+    static Matrix grid(int width, int height, double z);
 };
