@@ -64,6 +64,8 @@ MappingNode::MappingNode()
         Qt::DirectConnection);
 
     m_warningText = m_form->label_warning->text();
+    // Read by hosts through the meta-object: a completion that leaves it alone was not shown.
+    setProperty("completedRuns", m_completedRuns);
     m_form->label_warning->hide();
     m_form->button_compute->hide();
 }

@@ -56,7 +56,8 @@ public:
 
     // The mapper, for watching its runs.
     const Map2DInteger& mapper() const { return m_mapper; }
-    // Completions shown so far (each computation's map reaching the chart counts once).
+    // Completions shown so far (each computation's map reaching the chart counts once); also the
+    // dynamic property "completedRuns", for hosts that know the node by its meta-object only.
     quint64 completedRuns() const { return m_completedRuns; }
 
 signals:
