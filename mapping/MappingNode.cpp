@@ -261,8 +261,10 @@ void MappingNode::redraw()
     m_mapper.setScale(m_xScale, m_yScale);
     // Columns the dataset lacks are added here, where the table's views may hear of them,
     // rather than by the mapper on its pool thread (it reads them as empty cells either way).
-    for (const QString& column : {m_xAxis, m_yAxis, m_zAxis})
-        MetadataValues::columnForReading(m_dataset.metadata(), column);
+    if (m_dataset.rows() > 0) {
+        for (const QString& column : {m_xAxis, m_yAxis, m_zAxis})
+            MetadataValues::columnForReading(m_dataset.metadata(), column);
+    }
 
     {
         std::lock_guard<std::mutex> lock(m_liveTasksMutex);
