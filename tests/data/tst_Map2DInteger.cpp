@@ -218,11 +218,8 @@ private slots:
         QFETCH(int, height);
         QFETCH(qint64, skipped);
         QFETCH(bool, zeroCell);
-        configure(TestDatasets::make({"x", "y", "z"}, {{3, 3, 1.0},
-                                                       {QVariant(), 4, 2.0},
-                                                       {"left", 4, 3.0},
-                                                       {4, "", 4.0},
-                                                       {"4", 4, 5.0}}));
+        configure(TestDatasets::make(
+            {"x", "y", "z"}, {{3, 3, 1.0}, {QVariant(), 4, 2.0}, {"left", 4, 3.0}, {4, "", 4.0}, {"4", 4, 5.0}}));
         m_map->setLeaveOutUnreadable(leaveOut);
         m_map->start();
         QCOMPARE(m_plot->gridWidth(), width);
@@ -351,9 +348,8 @@ private slots:
         QTest::addColumn<QVector<QVector<QVariant>>>("rows");
         QTest::addColumn<QString>("expected");
         // Sizes as they are, never a clamped integer.
-        QTest::newRow("width beyond int")
-            << QVector<QVector<QVariant>>{{qint64(0), 0, 1}, {qint64(5000000000), 0, 2}}
-            << "a raster of 5,000,000,001 x 1 cells is too large";
+        QTest::newRow("width beyond int") << QVector<QVector<QVariant>>{{qint64(0), 0, 1}, {qint64(5000000000), 0, 2}}
+                                          << "a raster of 5,000,000,001 x 1 cells is too large";
         QTest::newRow("extreme coordinates") << QVector<QVector<QVariant>>{{std::numeric_limits<qint64>::min(), 0, 1},
                                                                            {std::numeric_limits<qint64>::max(), 0, 2}}
                                              << "a raster of 18,446,744,073,709,551,616 x 1 cells is too large";

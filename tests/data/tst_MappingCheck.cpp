@@ -31,9 +31,10 @@ private slots:
                                   << "The rows span 1 x 1 cells (about 17 bytes) for 3 rows.";
         QTest::newRow("3e9 wide: beyond an int") << qint64(0) << qint64(3000000000) << qint64(0) << qint64(2) << false
                                                  << "The rows span 3,000,000,001 x 3 cells (about 150 GB) for 3 rows.";
-        QTest::newRow("every 64-bit coordinate") << lo << hi << qint64(0) << qint64(0) << false
-                                                 << "The rows span 18,446,744,073,709,551,616 x 1 cells (about 310 EB) for "
-                                                    "3 rows.";
+        QTest::newRow("every 64-bit coordinate")
+            << lo << hi << qint64(0) << qint64(0) << false
+            << "The rows span 18,446,744,073,709,551,616 x 1 cells (about 310 EB) for "
+               "3 rows.";
     }
 
     void rasterSize()
@@ -77,7 +78,8 @@ private slots:
                                 << "column x holds values that are not whole numbers (the first: row 1, \"left\"); "
                                    "try Infer grid (--grid auto)";
         QTest::newRow("an empty cell") << xyz << Rows{{0, 0, 1}, {1, QVariant(), 1}} << "x"
-                                       << int(MappingCheck::NotIntegral) << "column y has empty cells (the first: row 2)";
+                                       << int(MappingCheck::NotIntegral)
+                                       << "column y has empty cells (the first: row 2)";
         QTest::newRow("beyond an int") << xyz << Rows{{0, 0, 1}, {qlonglong(3000000000), 1, 1}} << "x"
                                        << int(MappingCheck::NotIntegral)
                                        << "column x holds whole numbers beyond +-2,147,483,647 (the first: row 2, "
@@ -85,9 +87,9 @@ private slots:
         QTest::newRow("a column the dataset lacks")
             << xyz << Rows{{0, 0, 1}} << "east" << int(MappingCheck::MissingColumn)
             << "the dataset has no column 'east'";
-        QTest::newRow("three far corners") << xyz << Rows{{0, 0, 1}, {6000, 0, 2}, {0, 6000, 3}} << "x"
-                                           << int(MappingCheck::RasterTooLarge)
-                                           << "The rows span 6,001 x 6,001 cells (about 610 MB) for 3 rows.";
+        QTest::newRow("three far corners")
+            << xyz << Rows{{0, 0, 1}, {6000, 0, 2}, {0, 6000, 3}} << "x" << int(MappingCheck::RasterTooLarge)
+            << "The rows span 6,001 x 6,001 cells (about 610 MB) for 3 rows.";
         QTest::newRow("25,005,000 cells from 2 rows")
             << xyz << Rows{{0, 0, 1}, {4999, 5000, 2}} << "x" << int(MappingCheck::RasterTooLarge)
             << "The rows span 5,000 x 5,001 cells (about 430 MB) for 2 rows.";
@@ -175,17 +177,19 @@ private slots:
         const double nan = qQNaN();
         QTest::newRow("a map") << xyz << Rows{{0, 0, 1}} << "z" << QString();
         QTest::newRow("texts colour by category") << xyz << Rows{{0, 0, "a"}} << "z" << QString();
-        QTest::newRow("no rows") << xyz << Rows{} << "z" << "the dataset has no rows";
+        QTest::newRow("no rows") << xyz << Rows{} << "z"
+                                 << "the dataset has no rows";
         QTest::newRow("no finite colour")
             << xyz << Rows{{0, 0, nan}, {1, 0, QVariant()}} << "z"
             << "column z holds no value to colour by (every cell is empty or not a finite number)";
-        QTest::newRow("a colour name colours without values") << QVector<QString>{"x", "y", "red"}
-                                                              << Rows{{0, 0, QVariant()}} << "red" << QString();
+        QTest::newRow("a colour name colours without values")
+            << QVector<QString>{"x", "y", "red"} << Rows{{0, 0, QVariant()}} << "red" << QString();
         QTest::newRow("no X anywhere")
             << xyz << Rows{{"a", 0, 1}, {QVariant(), 1, 2}} << "z"
             << "column x holds no value that places a row on the map (every cell is empty, NaN or not a whole "
                "number)";
-        QTest::newRow("a missing colour column falls back to the first") << xyz << Rows{{0, 0, nan}} << "w" << QString();
+        QTest::newRow("a missing colour column falls back to the first")
+            << xyz << Rows{{0, 0, nan}} << "w" << QString();
     }
 
     void nothingToMap()

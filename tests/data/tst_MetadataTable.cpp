@@ -6,9 +6,9 @@
 #include "tests/support/TestDatasets.h"
 
 #include <QAbstractItemModelTester>
-#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -212,17 +212,17 @@ private slots:
             << QVector<QVariant>{0.5, 2.0, -1.5} << qint64(-1) << qint64(2) << qint64(2) << qint64(0) << qint64(0)
             << qint64(0) << qint64(3);
         QTest::newRow("NaN has no coordinate, infinity saturates")
-            << QVector<QVariant>{nan, 4.0, inf} << qint64(4) << max << qint64(0) << qint64(2) << qint64(0)
-            << qint64(0) << qint64(1);
+            << QVector<QVariant>{nan, 4.0, inf} << qint64(4) << max << qint64(0) << qint64(2) << qint64(0) << qint64(0)
+            << qint64(1);
         QTest::newRow("texts: whole numbers place, others do not")
             << QVector<QVariant>{QString("17"), QString("abc"), QString("1.5"), QVariant()} << qint64(17) << qint64(17)
             << qint64(0) << qint64(0) << qint64(1) << qint64(3) << qint64(3);
-        QTest::newRow("beyond 2^53 exactly") << QVector<QVariant>{qlonglong(9007199254740993LL), qlonglong(0)}
-                                             << qint64(0) << qint64(9007199254740993LL) << qint64(0) << qint64(0)
-                                             << qint64(0) << qint64(0) << qint64(2);
+        QTest::newRow("beyond 2^53 exactly")
+            << QVector<QVariant>{qlonglong(9007199254740993LL), qlonglong(0)} << qint64(0) << qint64(9007199254740993LL)
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(2);
         QTest::newRow("nothing but empty cells and NaN")
-            << QVector<QVariant>{QVariant(), nan} << max << std::numeric_limits<qint64>::min() << qint64(0)
-            << qint64(1) << qint64(1) << qint64(1) << qint64(0);
+            << QVector<QVariant>{QVariant(), nan} << max << std::numeric_limits<qint64>::min() << qint64(0) << qint64(1)
+            << qint64(1) << qint64(1) << qint64(0);
     }
 
     // Kept while a column is built, whichever way it is built: from QVariants, cell by cell as the

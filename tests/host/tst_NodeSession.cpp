@@ -45,7 +45,10 @@ private:
 
     int ends() const { return m_ready->count() + m_failed->count() + m_refused->count() + m_stopped->count(); }
     // Waits on the session's signals for one more end, with a deadline.
-    bool waitForEnd(int before) { return QTest::qWaitFor([&] { return ends() > before; }, 30000); }
+    bool waitForEnd(int before)
+    {
+        return QTest::qWaitFor([&] { return ends() > before; }, 30000);
+    }
 
 private slots:
     void initTestCase()
@@ -102,7 +105,8 @@ private slots:
     // with its true size, and reaches the waiting job.
     void forcedHugeRasterFails()
     {
-        m_session->map(TestDatasets::make({"x", "y", "z"}, {{0, 0, 1}, {1000000, 1, 2}, {qlonglong(3000000000), 2, 3}}));
+        m_session->map(
+            TestDatasets::make({"x", "y", "z"}, {{0, 0, 1}, {1000000, 1, 2}, {qlonglong(3000000000), 2, 3}}));
         QCOMPARE(m_refused->count(), 1);
         QVERIFY(m_refused->first().first().toString().startsWith("column x holds whole numbers beyond"));
         const int before = ends();

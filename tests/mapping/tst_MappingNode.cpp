@@ -303,9 +303,8 @@ private slots:
         QTest::addColumn<QString>("yColumn");
         QTest::addColumn<QString>("added");
         QTest::newRow("same column") << QVector<QVector<QVariant>>{{0, 0, 1}} << "x" << QString();
-        QTest::newRow("three far corners")
-            << QVector<QVector<QVariant>>{{0, 0, 1}, {6000, 0, 2}, {0, 6000, 3}} << "y"
-            << " The rows span 6,001 x 6,001 cells (about 610 MB) for 3 rows.";
+        QTest::newRow("three far corners") << QVector<QVector<QVariant>>{{0, 0, 1}, {6000, 0, 2}, {0, 6000, 3}} << "y"
+                                           << " The rows span 6,001 x 6,001 cells (about 610 MB) for 3 rows.";
     }
 
     void warningText()
@@ -608,8 +607,8 @@ private slots:
             QSignalSpy progress(m_node, SIGNAL(progressChanged(double)));
             std::atomic<int> afterDeletion{0};
             std::atomic<bool> deleted{false};
-            for (const char* signal : {SIGNAL(fillingCompleted()), SIGNAL(error(QString)),
-                                       SIGNAL(progressChanged(double))}) {
+            for (const char* signal :
+                 {SIGNAL(fillingCompleted()), SIGNAL(error(QString)), SIGNAL(progressChanged(double))}) {
                 connect(m_node, signal, this, SLOT(countLateSignal()), Qt::DirectConnection);
             }
             m_deleted = &deleted;
