@@ -19,8 +19,9 @@ public:
     Axis* axis() const { return m_axis; }
     GraphicsTextWidget* titleWidget() const { return m_title; }
 
-    void setTitle(const QString& title);
-    QString title() const;
+    // Invokable: a host that reaches the chart only through its meta-objects retitles axes.
+    Q_INVOKABLE void setTitle(const QString& title);
+    Q_INVOKABLE QString title() const;
 
 private:
     Axis* m_axis;

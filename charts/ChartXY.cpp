@@ -146,10 +146,13 @@ ChartXY::ChartXY(QGraphicsScene* scene, QGraphicsItem* parent)
     connect(m_viewport, &GraphicsViewport::onHover, this, [this](QGraphicsSceneHoverEvent* event) {
         m_hoverPosition = event->pos();
         update();
+        reportPointer();
     });
     connect(m_viewport, &GraphicsViewport::onHoverChange, this, [this](bool hovered) {
         m_hovered = hovered;
         update();
+        if (!hovered)
+            emit pointerLeft();
     });
     connect(m_viewport, &GraphicsViewport::afterPaint, this, &ChartXY::paintTopLayer);
 }
@@ -510,6 +513,26 @@ void ChartXY::onResized()
         if (axis)
             axis->update();
     }
+}
+
+void ChartXY::reportPointer()
+{
+    if (!m_axes[Axis::BOTTOM] && !m_axes[Axis::TOP])
+        return;
+    if (!m_axes[Axis::LEFT] && !m_axes[Axis::RIGHT])
+        return;
+    const AxisMapping xMapping(*(m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : m_axes[Axis::TOP])->axis());
+    const AxisMapping yMapping(*(m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : m_axes[Axis::RIGHT])->axis());
+    if (!xMapping.isUsable() || !yMapping.isUsable())
+        return;
+    const QPointF value(xMapping.toValue(m_hoverPosition.x()), yMapping.toValue(m_hoverPosition.y()));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::optional<MapPoint> cell = m_cursorInfoMap ? m_cursorInfoMap->definedCellAt(value.x(), value.y())
+                                                         : std::nullopt;
+    if (cell)
+        emit pointerMoved(value, QPointF(cell->x, cell->y), cell->z);
+    else
+        emit pointerMoved(value, QPointF(nan, nan), nan);
 }
 
 void ChartXY::paintTopLayer(QPainter* painter)

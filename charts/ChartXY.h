@@ -91,6 +91,13 @@ public:
     void setCursorInfoMap(PlotMap* map);
     int cursorInfoMode() const { return m_cursorInfoMode; }
 
+signals:
+    // The pointer over the plotting area: its position in axis units and, when it lies on a
+    // defined cell of the cursor information's raster plot, that cell's point (x, y unscaled,
+    // as the data gave them) and value; NaN otherwise. For hosts that show a read-out of their own.
+    void pointerMoved(QPointF value, QPointF cell, double cellValue);
+    void pointerLeft();
+
 public slots:
     void zoom(double factor, QPointF point, QVector<Charts::Axis::Position> positions = allPositions());
     void autoscale(QVector<Charts::Axis::Position> positions = allPositions());
@@ -104,6 +111,7 @@ public slots:
     void paintTopLayer(QPainter* painter);
 
 private:
+    void reportPointer();
     // A new plot named after its place in the list, attached, or deleted again if it cannot be.
     template <typename P>
     P* makePlot(Axis::Position yAxis, Axis::Position xAxis);

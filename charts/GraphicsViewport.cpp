@@ -140,10 +140,12 @@ bool GraphicsViewport::isPanning() const
 void GraphicsViewport::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     if (!offerToPlots(m_plots, event, &Plot::mousePressEvent)) {
-        if (event->button() == Qt::LeftButton) {
+        const bool bandWithShift = m_shiftDragZooms && event->button() == Qt::LeftButton
+                                   && (event->modifiers() & Qt::ShiftModifier);
+        if (event->button() == Qt::LeftButton && !bandWithShift) {
             m_panAnchor = event->pos();
             event->accept();
-        } else if (event->button() == Qt::MiddleButton) {
+        } else if (event->button() == Qt::MiddleButton || bandWithShift) {
             m_rubberBand = QRectF(event->pos(), event->pos());
             event->accept();
         }
@@ -178,6 +180,18 @@ void GraphicsViewport::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
             emit fitInViewRequested(band, allSides());
     }
     emit transformationChanged();
+}
+
+void GraphicsViewport::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (!m_doubleClickFits || event->button() != Qt::LeftButton) {
+        QGraphicsWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The first click of the pair started a pan; the second ends nothing else.
+    m_panAnchor = QPointF(0, 0);
+    event->accept();
+    emit autoscaleRequested();
 }
 
 void GraphicsViewport::wheelEvent(QGraphicsSceneWheelEvent* event)

@@ -21,6 +21,10 @@ class Plot;
 class GraphicsViewport : public QGraphicsWidget
 {
     Q_OBJECT
+    // Off by default; a host switches them on. Shift with the left button drags the zoom
+    // rectangle as the middle button does, and a left double click asks for autoscaleRequested().
+    Q_PROPERTY(bool shiftDragZooms READ shiftDragZooms WRITE setShiftDragZooms)
+    Q_PROPERTY(bool doubleClickFits READ doubleClickFits WRITE setDoubleClickFits)
 public:
     enum { Type = QGraphicsItem::UserType + 115 };
 
@@ -44,6 +48,11 @@ public:
     // The rectangle being dragged with the middle button, if any (viewport coordinates).
     std::optional<QRectF> rubberBand() const { return m_rubberBand; }
 
+    bool shiftDragZooms() const { return m_shiftDragZooms; }
+    void setShiftDragZooms(bool on) { m_shiftDragZooms = on; }
+    bool doubleClickFits() const { return m_doubleClickFits; }
+    void setDoubleClickFits(bool on) { m_doubleClickFits = on; }
+
     QRectF boundingRect() const override { return m_rect; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
     int type() const override { return Type; }
@@ -58,6 +67,8 @@ signals:
     void onHover(QGraphicsSceneHoverEvent* event);
     // Emitted at the end of each paint, with the painter still clipped to the viewport.
     void afterPaint(QPainter* painter);
+    // A left double click while doubleClickFits is on.
+    void autoscaleRequested();
 
 public slots:
     // The rectangle is not used: any change of the scene's rectangle moves the plots.
@@ -69,6 +80,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -82,6 +94,8 @@ private:
     QPointF m_panAnchor;
     std::optional<QRectF> m_rubberBand;
     QVector<Plot*> m_plots; // not owned
+    bool m_shiftDragZooms = false;
+    bool m_doubleClickFits = false;
 };
 
 } // namespace Charts

@@ -20,6 +20,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -38,6 +39,8 @@
 
 using Charts::Axis;
 using Charts::ChartXY;
+
+Q_LOGGING_CATEGORY(lcImageExport, "mapping.chart.export", QtInfoMsg)
 
 namespace {
 
@@ -81,9 +84,12 @@ QByteArray setSizeInPixels(QByteArray svg, const QSize& size)
     return svg.replace(head + match.capturedStart(), match.capturedLength(), pixels);
 }
 
-QString defaultFileName(QWidget* parent, const QString& filter)
+QString defaultFileName(QWidget* parent, const QString& filter, QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Select image file"), QString(), filter);
+    // Without a filter to start on, no selected-filter output: the dialog's own default.
+    if (selectedFilter->isEmpty())
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Select image file"), QString(), filter);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Select image file"), QString(), filter, selectedFilter);
 }
 
 } // namespace
@@ -198,13 +204,41 @@ QString PaintingSurfaceContainer::imageFileFilter(const QList<QByteArray>& bitma
     return QString::fromLatin1(filter);
 }
 
+QString PaintingSurfaceContainer::filterEntry(const QString& filter, const QString& suffix)
+{
+    if (suffix.isEmpty())
+        return QString();
+    const QString pattern = QStringLiteral("(*.") + suffix + QLatin1Char(')');
+    for (const QString& entry : filter.split(QStringLiteral(";;"))) {
+        if (entry.endsWith(pattern, Qt::CaseInsensitive))
+            return entry;
+    }
+    return QString();
+}
+
+QString PaintingSurfaceContainer::entrySuffix(const QString& entry)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)\\)$"));
+    const QRegularExpressionMatch match = pattern.match(entry);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 void PaintingSurfaceContainer::saveImage()
 {
     const QString filter = imageFileFilter();
-    qDebug() << filter;
-    const QString fileName = m_fileNameProvider ? m_fileNameProvider(this, filter) : defaultFileName(this, filter);
+    // Qt's debug log, off unless its rules switch the category on (QT_LOGGING_RULES).
+    qCDebug(lcImageExport) << filter;
+    QString selected = filterEntry(filter, m_preferredImageSuffix);
+    QString fileName = m_fileNameProvider ? m_fileNameProvider(this, filter, &selected)
+                                          : defaultFileName(this, filter, &selected);
     if (fileName.isEmpty())
         return;
+    qCDebug(lcImageExport) << "chosen filter" << selected;
+    if (!m_preferredImageSuffix.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) {
+        const QString suffix = entrySuffix(selected);
+        if (!suffix.isEmpty())
+            fileName += QLatin1Char('.') + suffix;
+    }
 
     QString message;
     bool written;

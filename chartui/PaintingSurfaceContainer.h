@@ -31,9 +31,13 @@ class PaintingSurface;
 class PaintingSurfaceContainer : public QWidget
 {
     Q_OBJECT
+    // Empty by default. A host that sets a suffix ("png") has "Save" start on that format's
+    // filter and gives a name typed without a suffix the suffix of the filter chosen.
+    Q_PROPERTY(QString preferredImageSuffix READ preferredImageSuffix WRITE setPreferredImageSuffix)
 public:
-    // Asks for the name of the file to save into; an empty name cancels.
-    using FileNameProvider = std::function<QString(QWidget* parent, const QString& filter)>;
+    // Asks for the name of the file to save into; an empty name cancels. `selectedFilter` holds
+    // the filter entry to start on (may be empty) and receives the one chosen.
+    using FileNameProvider = std::function<QString(QWidget* parent, const QString& filter, QString* selectedFilter)>;
 
     explicit PaintingSurfaceContainer(QWidget* parent = nullptr);
     ~PaintingSurfaceContainer() override;
@@ -49,6 +53,13 @@ public:
     // Replaces the file dialog of "Save" (tests, or a host with its own dialog). A null provider
     // brings the file dialog back.
     void setFileNameProvider(FileNameProvider provider);
+
+    QString preferredImageSuffix() const { return m_preferredImageSuffix; }
+    void setPreferredImageSuffix(const QString& suffix) { m_preferredImageSuffix = suffix; }
+    // The filter entry of a suffix ("(*.png)", "Portable Document Format (*.pdf)"), or empty.
+    static QString filterEntry(const QString& filter, const QString& suffix);
+    // The suffix an entry offers ("png" for "(*.png)"), or empty.
+    static QString entrySuffix(const QString& entry);
 
     // Writes the chart into fileName without asking anything: an SVG or PDF file when the name
     // ends with .svg or .pdf (in any case), otherwise a bitmap in the format of the suffix. The
@@ -99,4 +110,5 @@ private:
     QToolBar* m_toolBar = nullptr;
     QMenuBar* m_menuBar = nullptr;
     FileNameProvider m_fileNameProvider;
+    QString m_preferredImageSuffix;
 };

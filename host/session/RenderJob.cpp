@@ -3,6 +3,7 @@
 #include "data/CommonException.h"
 #include "data/MappingCheck.h"
 #include "data/MappingOptions.h"
+#include "host/analysis/ColumnChoice.h"
 #include "host/analysis/GridInference.h"
 #include "host/icons/IconFontService.h"
 #include "host/reading/DatasetReader.h"
@@ -47,6 +48,37 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Appends the columns that `values` leave open, as ColumnChoice picks them; false when the
+// dataset offers no X and Y to map.
+// With `positions`, any two number columns will do (the grid inference makes them whole).
+bool chooseColumns(const Matrix& dataset, bool positions, SettingsFile::Values* values, QString* xColumn,
+                   QString* yColumn)
+{
+    ColumnChoice::Columns given;
+    for (const auto& entry : *values) {
+        if (entry.first == QLatin1String("xAxis"))
+            given.x = entry.second.toString();
+        else if (entry.first == QLatin1String("yAxis"))
+            given.y = entry.second.toString();
+        else if (entry.first == QLatin1String("zAxis"))
+            given.color = entry.second.toString();
+    }
+    ColumnChoice::Columns chosen = ColumnChoice::choose(dataset.metadata(), given);
+    if (positions && !chosen.hasPair())
+        chosen = ColumnChoice::positions(dataset.metadata(), given);
+    if (chosen.x.isEmpty() || chosen.y.isEmpty())
+        return false;
+    if (given.x.isEmpty())
+        values->append({QStringLiteral("xAxis"), chosen.x});
+    if (given.y.isEmpty())
+        values->append({QStringLiteral("yAxis"), chosen.y});
+    if (given.color.isEmpty() && !chosen.color.isEmpty())
+        values->append({QStringLiteral("zAxis"), chosen.color});
+    *xColumn = chosen.x;
+    *yColumn = chosen.y;
+    return true;
 }
 
 } // namespace
@@ -149,7 +181,7 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     };
 
     // A column the node does not find would silently become the first one: name it instead.
-    QString xColumn = QStringLiteral("x"), yColumn = QStringLiteral("y");
+    QString xColumn, yColumn;
     for (auto& entry : values) {
         const bool column = entry.first == QLatin1String("xAxis") || entry.first == QLatin1String("yAxis")
                             || entry.first == QLatin1String("zAxis");
@@ -164,6 +196,12 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
         if (entry.first == QLatin1String("yAxis"))
             yColumn = entry.second.toString();
     }
+    // Columns nobody named are chosen from the data, as the window chooses them.
+    if (!chooseColumns(dataset, m_options.gridAuto, &values, &xColumn, &yColumn))
+        return fail(HostOptions::MapProblem,
+                    QStringLiteral("%1: %2 (add X and Y columns, or name two position columns with --x and --y "
+                                   "and --grid auto)")
+                        .arg(m_options.dataset, ColumnChoice::whyNoPair(dataset.metadata())));
 
     if (m_options.gridAuto) {
         timer.restart();

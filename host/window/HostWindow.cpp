@@ -8,6 +8,8 @@
 #include "host/reading/DatasetLoader.h"
 #include "host/session/NodeSession.h"
 #include "host/session/SettingsFile.h"
+#include "host/window/MapNotice.h"
+#include "host/window/NodeView.h"
 #include "plugin/Toolkit.h"
 #include "plugin/static_string.h"
 #include "widgets/DialogSequenceGenerator.h"
@@ -30,6 +32,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -41,6 +45,11 @@ namespace {
 const QString mappingNodeType = QStringLiteral("MappingNode");
 const QString recentFilesKey = QStringLiteral("recentFiles");
 const QString lastSettingsKey = QStringLiteral("lastSettings");
+const QString lastFolderKey = QStringLiteral("lastFolder");
+const QString geometryKey = QStringLiteral("window/geometry");
+const QString splitterKey = QStringLiteral("window/splitter");
+const QStringList columnKeys{QStringLiteral("xAxis"), QStringLiteral("yAxis"), QStringLiteral("zAxis")};
+const QString openHint = QStringLiteral("Open a dataset (File > Open dataset...) or drop a CSV file here.");
 const QString datasetFilter = QStringLiteral("Datasets (*.csv *.tsv *.txt);;All files (*)");
 const QString settingsFilter = QStringLiteral("Settings (*.json);;All files (*)");
 
@@ -74,6 +83,7 @@ HostWindow::HostWindow(const QString& pluginPath, QWidget* parent)
     loadPlugin(pluginPath);
     restoreLastSettings();
     rebuildRecentMenu();
+    restoreWindowState();
     updateActions();
 }
 
@@ -82,6 +92,8 @@ HostWindow::~HostWindow()
     if (m_gridWorker.joinable())
         m_gridWorker.join();
     m_metadataView->setModel(nullptr);
+    delete m_view;
+    m_view = nullptr;
     // The node goes first: it owns the widget shown in the map tab.
     m_session.reset();
 }
@@ -119,6 +131,9 @@ void HostWindow::loadPlugin(const QString& pluginPath)
     m_container.entry(type_name<MappingOptions>(), true).object = &m_mappingOptions;
     m_session = std::make_unique<NodeSession>(factory, mappingNodeType, &m_container);
     NodeSession* session = m_session.get();
+    // The node's own defaults are nobody's choice: the first dataset has its columns chosen.
+    for (const QString& key : columnKeys)
+        m_autoChosen.insert(key, session->value(key).toString());
     connect(session, &NodeSession::refused, this, [this](const QString& reason) {
         updateActions();
         statusBar()->showMessage(QStringLiteral("The node asks for confirmation before mapping: %1").arg(reason));
@@ -134,16 +149,27 @@ void HostWindow::loadPlugin(const QString& pluginPath)
 void HostWindow::buildTabs()
 {
     m_tabs = new QTabWidget(this);
-    auto* placeholder = new QLabel(QStringLiteral("Open a dataset (File > Open dataset...) or drop a CSV file here."),
-                                   m_tabs);
-    placeholder->setAlignment(Qt::AlignCenter);
-    m_mapPlaceholder = placeholder;
-    m_tabs->addTab(placeholder, QStringLiteral("Map"));
+    m_mapStack = new QStackedWidget(m_tabs);
+    m_mapNotice = new MapNotice(m_mapStack);
+    m_mapNotice->setText(openHint);
+    m_noticeSequenceButton = m_mapNotice->addButton(
+        QStringLiteral("Add column from sequence..."),
+        QStringLiteral("Give rows stored in raster order an X or Y column of generated numbers"));
+    connect(m_noticeSequenceButton, &QPushButton::clicked, this, &HostWindow::addSequenceColumn);
+    m_noticeGridButton = m_mapNotice->addButton(
+        QStringLiteral("Infer grid"),
+        QStringLiteral("Turn two columns of stage positions into whole-number X and Y indices"));
+    connect(m_noticeGridButton, &QPushButton::clicked, this, &HostWindow::inferGrid);
+    m_noticeSequenceButton->hide();
+    m_noticeGridButton->hide();
+    m_mapStack->addWidget(m_mapNotice);
+    m_tabs->addTab(m_mapStack, QStringLiteral("Map"));
 
     auto* metadata = new QWidget(m_tabs);
     auto* layout = new QVBoxLayout(metadata);
     auto* buttons = new QHBoxLayout;
     m_addSequenceButton = new QPushButton(QStringLiteral("Add column from sequence..."), metadata);
+    m_addSequenceButton->setToolTip(QStringLiteral("Add a metadata column of generated numbers, one per row"));
     connect(m_addSequenceButton, &QPushButton::clicked, this, &HostWindow::addSequenceColumn);
     buttons->addWidget(m_addSequenceButton);
     buttons->addStretch();
@@ -158,7 +184,7 @@ void HostWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open dataset..."), this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open dataset"), QString(),
+        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open dataset"), lastFolder(),
                                                           datasetFilter);
         if (!name.isEmpty())
             openDataset(name);
@@ -187,12 +213,21 @@ void HostWindow::buildMenus()
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
     m_inferGridAction = map->addAction(QStringLiteral("&Infer grid from X and Y positions"), this,
                                        &HostWindow::inferGrid);
+    m_inferGridAction->setStatusTip(
+        QStringLiteral("Turn the X and Y stage positions into whole-number indices and map them"));
     m_stopAction = map->addAction(QStringLiteral("S&top"), this, &HostWindow::stopMapping);
+    m_stopAction->setStatusTip(QStringLiteral("Stop the map's computation"));
 }
 
 void HostWindow::buildStatusBar()
 {
+    // The pointer's read-out, kept wide enough for its text: temporary messages give way to it.
+    m_readout = new QLabel(this);
+    m_readout->setObjectName(QStringLiteral("pointerReadout"));
+    m_readout->setToolTip(QStringLiteral("The pointer over the map: x and y in chart units, the cell and its value"));
+    statusBar()->addPermanentWidget(m_readout);
     m_progress = new QProgressBar(this);
+    m_progress->setToolTip(QStringLiteral("Loading or mapping progress"));
     m_progress->setRange(0, 100);
     m_progress->setMaximumWidth(200);
     m_progress->hide();
@@ -208,7 +243,7 @@ void HostWindow::buildStatusBar()
 void HostWindow::updateActions()
 {
     const bool loading = m_datasetLoader->isLoading();
-    const bool mapping = m_session && m_session->isMapping();
+    const bool mapping = isMapping();
     m_saveSettingsAction->setEnabled(m_session != nullptr);
     m_loadSettingsAction->setEnabled(m_session != nullptr);
     m_inferGridAction->setEnabled(m_session && !m_dataset.isNull() && !m_gridWorker.joinable());
@@ -248,8 +283,11 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
     m_metadataView->setModel(&dataset.metadata());
     m_dataset = dataset;
     m_datasetFile = fileName;
+    m_gridReport.clear();
+    m_gridTitles.clear();
     setWindowTitle(QStringLiteral("%1 - Mapping host").arg(QFileInfo(fileName).fileName()));
     rememberRecentFile(fileName);
+    QSettings().setValue(lastFolderKey, QFileInfo(fileName).absolutePath());
     statusBar()->showMessage(QStringLiteral("%1: %2 rows, %3 metadata columns")
                                  .arg(fileName)
                                  .arg(dataset.rows())
@@ -258,17 +296,24 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     if (m_session) {
-        // A grid that cannot be inferred was reported; the node then maps the columns as they are.
-        const QString nothing = MappingCheck::nothingToMap(
-            dataset, m_session->value(QStringLiteral("xAxis")).toString(),
-            m_session->value(QStringLiteral("yAxis")).toString(), m_session->value(QStringLiteral("zAxis")).toString(),
-            m_mappingOptions.leaveOutUnreadable);
-        if (!nothing.isEmpty())
+        const bool mappable = chooseColumns(dataset);
+        // The node's columns now hold what this dataset is mapped by.
+        const QString nothing =
+            mappable ? MappingCheck::nothingToMap(dataset, m_session->value(QStringLiteral("xAxis")).toString(),
+                                                  m_session->value(QStringLiteral("yAxis")).toString(),
+                                                  m_session->value(QStringLiteral("zAxis")).toString(),
+                                                  m_mappingOptions.leaveOutUnreadable)
+                     : QString();
+        if (!nothing.isEmpty()) {
             showNothingToMap(nothing);
-        else if (m_inferGridOnLoad && inferGrid())
-            m_mapIfGridFails = true;
-        else
-            m_session->map(dataset);
+        } else if (m_inferGridOnLoad && inferGrid()) {
+            // A grid that cannot be inferred was reported; the node then maps the columns as they are.
+            m_mapIfGridFails = mappable;
+        } else if (mappable) {
+            startMap();
+        } else {
+            showNoPair();
+        }
     }
     updateActions();
     emit datasetLoaded(fileName);
@@ -295,40 +340,39 @@ void HostWindow::showNothingToMap(const QString& reason)
     const QString text = QStringLiteral("Nothing to map: %1").arg(reason);
     statusBar()->showMessage(text);
     // Said in the chart's place; the node's window comes back with the next map it shows.
-    const int current = m_tabs->currentIndex();
-    if (m_session && m_session->widget()) {
-        const int index = m_tabs->indexOf(m_session->widget());
-        if (index >= 0)
-            m_tabs->removeTab(index);
-    }
-    if (!m_mapPlaceholder) {
-        auto* placeholder = new QLabel(m_tabs);
-        placeholder->setAlignment(Qt::AlignCenter);
-        placeholder->setWordWrap(true);
-        m_mapPlaceholder = placeholder;
-        m_tabs->insertTab(0, placeholder, QStringLiteral("Map"));
-    }
-    if (auto* label = qobject_cast<QLabel*>(m_mapPlaceholder.data()))
-        label->setText(text);
-    m_tabs->setCurrentIndex(current < 0 ? 0 : current);
+    m_mapNotice->setText(text);
+    m_noticeSequenceButton->hide();
+    m_noticeGridButton->hide();
+    m_mapStack->setCurrentWidget(m_mapNotice);
 }
 
 void HostWindow::onNodeWidget(QWidget* widget)
 {
-    const int index = m_tabs->indexOf(widget);
-    if (index >= 0)
+    if (m_mapStack->indexOf(widget) >= 0)
         return;
-    const int current = m_tabs->currentIndex();
-    m_tabs->insertTab(0, widget, QStringLiteral("Map"));
-    if (m_mapPlaceholder) {
-        m_tabs->removeTab(m_tabs->indexOf(m_mapPlaceholder));
-        delete m_mapPlaceholder.data();
-    }
-    m_tabs->setCurrentIndex(current <= 0 ? 0 : current);
+    m_mapStack->addWidget(widget);
+    m_mapStack->setCurrentWidget(widget);
+    delete m_view;
+    m_view = new NodeView(widget, this);
+    connect(m_view, &NodeView::fileDropped, this, &HostWindow::openDataset);
+    connect(m_view, &NodeView::confirmationChanged, this, &HostWindow::onConfirmationChanged);
+    connect(m_view, &NodeView::pointerMoved, this, &HostWindow::onPointerMoved);
+    connect(m_view, &NodeView::pointerLeft, m_readout, &QLabel::clear);
+    if (QSplitter* splitter = m_view->splitter())
+        splitter->restoreState(QSettings().value(splitterKey).toByteArray());
+    // The node shows its window once it has started (or refused) the first map.
+    if (m_mapRunning)
+        m_view->showNotice(QStringLiteral("Computing the map of %1...").arg(datasetName()));
 }
 
 void HostWindow::onMapProgress(double progress)
 {
+    // The node's form starts computations of its own (a new column): each starts by reporting
+    // 0, unless the node then only asks for confirmation, which it decides right after. Later
+    // reports of a computation that was stopped meanwhile start nothing.
+    if (progress == 0.0)
+        m_mapRunning = true;
+    QTimer::singleShot(0, this, &HostWindow::updateActions);
     if (m_datasetLoader->isLoading())
         return;
     m_progress->setRange(0, 100);
@@ -338,15 +382,34 @@ void HostWindow::onMapProgress(double progress)
 
 void HostWindow::onMapReady()
 {
+    m_mapRunning = false;
+    if (m_view) {
+        m_view->hideNotice();
+        // The node titles its axes after the index columns; the grid's come from positions.
+        for (auto it = m_gridTitles.cbegin(); it != m_gridTitles.cend(); ++it)
+            m_view->retitleAxis(it.key(), it.value());
+    }
+    if (m_session) {
+        m_pointer.setMap(m_dataset, m_session->value(QStringLiteral("xAxis")).toString(),
+                         m_session->value(QStringLiteral("yAxis")).toString(),
+                         m_session->value(QStringLiteral("zAxis")).toString());
+    }
     updateActions();
     storeLastSettings();
-    statusBar()->showMessage(QStringLiteral("Map ready"), 5000);
+    // The grid's report stays readable: it says how the map's cells were made.
+    if (!m_gridReport.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Map ready. Grid %1").arg(m_gridReport));
+    else
+        statusBar()->showMessage(QStringLiteral("Map ready"), 5000);
     emit mapReady();
 }
 
 void HostWindow::onNodeError(const QString& message)
 {
+    m_mapRunning = false;
     updateActions();
+    if (m_view && m_view->isNoticeShown())
+        m_view->showNotice(QStringLiteral("No map of %1: %2").arg(datasetName(), message));
     statusBar()->showMessage(message);
     showError(QStringLiteral("Mapping failed"), message);
 }
@@ -355,6 +418,9 @@ void HostWindow::stopMapping()
 {
     if (m_session)
         m_session->stop();
+    m_mapRunning = false;
+    if (m_view && m_view->isNoticeShown())
+        m_view->showNotice(QStringLiteral("Mapping of %1 stopped.").arg(datasetName()));
     statusBar()->showMessage(QStringLiteral("Mapping stopped"), 5000);
     updateActions();
 }
@@ -385,7 +451,13 @@ bool HostWindow::loadSettings(const QString& fileName)
         return false;
     }
     m_session->restore(values);
-    m_session->remap();
+    markChosenByUser(values);
+    if (!m_dataset.isNull()) {
+        if (chooseColumns(m_dataset))
+            startMap();
+        else
+            showNoPair();
+    }
     storeLastSettings();
     statusBar()->showMessage(QStringLiteral("Settings loaded from %1").arg(fileName), 5000);
     updateActions();
@@ -394,16 +466,33 @@ bool HostWindow::loadSettings(const QString& fileName)
 
 void HostWindow::applyValues(const SettingsFile::Values& values)
 {
-    if (m_session)
+    if (m_session) {
         m_session->restore(values);
+        markChosenByUser(values);
+    }
 }
 
 bool HostWindow::inferGrid()
 {
     if (!m_session || m_dataset.isNull() || m_gridWorker.joinable())
         return false;
-    const QString x = m_session->value(QStringLiteral("xAxis")).toString();
-    const QString y = m_session->value(QStringLiteral("yAxis")).toString();
+    // The node's columns when they are two different columns of numbers, else the first two
+    // numeric columns: never one column for both axes.
+    const ColumnChoice::Columns positions = ColumnChoice::positions(
+        m_dataset.metadata(), {m_session->value(QStringLiteral("xAxis")).toString(),
+                               m_session->value(QStringLiteral("yAxis")).toString(), QString()});
+    if (!positions.hasPair()) {
+        const QString message =
+            QStringLiteral("%1 has no two columns of positions to infer a grid from (its columns: %2)")
+                .arg(datasetName(),
+                     QStringList(m_dataset.metadata().columnNames().toList()).join(QStringLiteral(", ")));
+        statusBar()->showMessage(message);
+        showError(QStringLiteral("Cannot infer the grid"), message);
+        emit gridInferred(false, message);
+        return false;
+    }
+    const QString x = positions.x;
+    const QString y = positions.y;
     m_gridDataset = m_dataset;
     m_mapIfGridFails = false;
     statusBar()->showMessage(QStringLiteral("Inferring the grid of '%1' and '%2'...").arg(x, y));
@@ -452,17 +541,30 @@ void HostWindow::onGridFitted()
     if (!error.isEmpty()) {
         statusBar()->showMessage(QStringLiteral("No grid: %1").arg(error));
         if (m_mapIfGridFails)
-            m_session->map(m_dataset); // the node maps the columns as they are, or asks
+            startMap(); // the node maps the columns as they are, or asks
         showError(QStringLiteral("Cannot infer the grid"), error);
         emit gridInferred(false, error);
         return;
     }
     GridInference::addIndexColumns(m_dataset, axes);
-    m_session->setValue(QStringLiteral("xAxis"), axes[0].indexColumn);
-    m_session->setValue(QStringLiteral("yAxis"), axes[1].indexColumn);
-    m_session->map(m_dataset);
     const QString summary = GridInference::summary(axes[0]) + QStringLiteral("; ") + GridInference::summary(axes[1]);
+    // The cells keep the positions' unit: one index is one step, and the axes are titled after
+    // the position columns.
+    SettingsFile::Values values{{QStringLiteral("xAxis"), axes[0].indexColumn},
+                                {QStringLiteral("yAxis"), axes[1].indexColumn}};
+    const char* scaleKeys[] = {"xScale", "yScale"};
+    for (int i = 0; i < 2; ++i) {
+        if (axes[i].step >= 0.0001 && axes[i].step <= 1000.0)
+            values.append({QLatin1String(scaleKeys[i]), QString::number(axes[i].step, 'g', 6)});
+        else
+            values.append({QLatin1String(scaleKeys[i]), QStringLiteral("1")});
+        m_gridTitles.insert(axes[i].indexColumn, axes[i].column);
+    }
+    m_session->restore(values);
+    markChosenByUser(values);
+    m_gridReport = summary;
     statusBar()->showMessage(summary);
+    startMap();
     updateActions();
     emit gridInferred(true, summary);
 }
@@ -484,9 +586,14 @@ bool HostWindow::addSequenceColumn()
     }
     m_dataset.metadata().setColumn(name, std::vector<QVariant>(cells.begin(), cells.end()));
     statusBar()->showMessage(QStringLiteral("Column '%1' added").arg(name), 5000);
-    // The node offers the new column among its choices the next time it reads the dataset.
-    if (m_session)
-        m_session->map(m_dataset);
+    // The node offers the new column among its choices the next time it reads the dataset; it
+    // may be the X or Y that the dataset lacked.
+    if (m_session) {
+        if (chooseColumns(m_dataset))
+            startMap();
+        else
+            showNoPair();
+    }
     updateActions();
     return true;
 }
@@ -563,7 +670,9 @@ void HostWindow::restoreLastSettings()
     if (!m_session || json.isEmpty())
         return;
     try {
-        m_session->restore(SettingsFile::fromJson(json.toUtf8()));
+        const SettingsFile::Values values = SettingsFile::fromJson(json.toUtf8());
+        m_session->restore(values);
+        markChosenByUser(values);
     } catch (const CommonException& e) {
         statusBar()->showMessage(QStringLiteral("Last settings not restored: %1").arg(e.message()), 10000);
     }
@@ -594,6 +703,138 @@ void HostWindow::dropEvent(QDropEvent* event)
 void HostWindow::closeEvent(QCloseEvent* event)
 {
     storeLastSettings();
+    storeWindowState();
     m_datasetLoader->cancel();
     event->accept();
+}
+
+QWidget* HostWindow::mapPage() const
+{
+    return m_mapStack->currentWidget();
+}
+
+bool HostWindow::isMapping() const
+{
+    return m_mapRunning && m_session && !m_session->awaitingConfirmation();
+}
+
+QString HostWindow::lastFolder() const
+{
+    return QSettings().value(lastFolderKey).toString();
+}
+
+QString HostWindow::datasetName() const
+{
+    return QFileInfo(m_datasetFile).fileName();
+}
+
+ColumnChoice::Columns HostWindow::preferredColumns() const
+{
+    QStringList chosen;
+    for (const QString& key : columnKeys) {
+        const QString value = m_session->value(key).toString();
+        const auto autoChosen = m_autoChosen.constFind(key);
+        chosen << (autoChosen != m_autoChosen.cend() && *autoChosen == value ? QString() : value);
+    }
+    return {chosen.at(0), chosen.at(1), chosen.at(2)};
+}
+
+void HostWindow::markChosenByUser(const SettingsFile::Values& values)
+{
+    for (const auto& entry : values)
+        m_autoChosen.remove(entry.first);
+}
+
+bool HostWindow::chooseColumns(const Matrix& dataset)
+{
+    const ColumnChoice::Columns preferred = preferredColumns();
+    const ColumnChoice::Columns chosen = ColumnChoice::choose(dataset.metadata(), preferred);
+    if (chosen.x.isEmpty() || chosen.y.isEmpty())
+        return false;
+    const QString wanted[] = {preferred.x, preferred.y, preferred.color};
+    const QString values[] = {chosen.x, chosen.y, chosen.color};
+    for (int i = 0; i < 3; ++i) {
+        // A colour nobody chose and the data does not offer is left to the node.
+        if (values[i].isEmpty() || values[i] == wanted[i])
+            continue;
+        m_session->setValue(columnKeys.at(i), values[i]);
+        m_autoChosen.insert(columnKeys.at(i), values[i]);
+    }
+    return true;
+}
+
+void HostWindow::startMap()
+{
+    if (!m_session || m_dataset.isNull())
+        return;
+    if (m_view) {
+        m_mapStack->setCurrentWidget(m_view->widget());
+        // Until the new map is ready the chart would show the previous file's.
+        m_view->showNotice(QStringLiteral("Computing the map of %1...").arg(datasetName()));
+    }
+    m_mapRunning = true;
+    m_session->map(m_dataset);
+    if (m_session->awaitingConfirmation())
+        onConfirmationChanged(true);
+    updateActions();
+}
+
+void HostWindow::onConfirmationChanged(bool asked)
+{
+    if (asked) {
+        m_mapRunning = false;
+        // The status bar says why (the session's refusal); the notice says where to answer.
+        if (m_view && m_view->isNoticeShown()) {
+            const QString reason = m_session ? m_session->confirmationReason() : QString();
+            m_view->showNotice(
+                QStringLiteral("The map of %1 waits for your confirmation: see the warning on the right.%2")
+                    .arg(datasetName(), reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
+        }
+    } else if (m_session && m_session->widget()) {
+        // Compute anyway was pressed, or a new setting passed the node's checks.
+        m_mapRunning = true;
+        if (m_view && m_view->isNoticeShown())
+            m_view->showNotice(QStringLiteral("Computing the map of %1...").arg(datasetName()));
+    }
+    updateActions();
+}
+
+void HostWindow::showNoPair()
+{
+    const QString why = ColumnChoice::whyNoPair(m_dataset.metadata());
+    m_mapNotice->setText(QStringLiteral("%1 holds %2 rows with %3 spectral values each, but %4.\n\n"
+                                        "Rows stored in raster order can get X and Y columns from a sequence; "
+                                        "stage positions can be turned into a grid.")
+                             .arg(datasetName())
+                             .arg(m_dataset.rows())
+                             .arg(m_dataset.columns())
+                             .arg(why));
+    m_noticeSequenceButton->show();
+    m_noticeGridButton->show();
+    m_noticeGridButton->setEnabled(ColumnChoice::positions(m_dataset.metadata()).hasPair());
+    m_mapStack->setCurrentWidget(m_mapNotice);
+    statusBar()->showMessage(QStringLiteral("%1: nothing to map yet: %2").arg(datasetName(), why));
+}
+
+void HostWindow::onPointerMoved(QPointF value, QPointF cell, double cellValue)
+{
+    const QString text = m_pointer.text(value, cell, cellValue);
+    m_readout->setText(text);
+    // Never clipped: the label claims the width of its text and the messages give way.
+    m_readout->setMinimumWidth(m_readout->fontMetrics().horizontalAdvance(text) + 8);
+}
+
+void HostWindow::storeWindowState()
+{
+    QSettings settings;
+    settings.setValue(geometryKey, saveGeometry());
+    if (m_view && m_view->splitter())
+        settings.setValue(splitterKey, m_view->splitter()->saveState());
+}
+
+void HostWindow::restoreWindowState()
+{
+    const QByteArray geometry = QSettings().value(geometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 }

@@ -2,12 +2,15 @@
 
 #include "data/MappingOptions.h"
 #include "data/Matrix.h"
+#include "host/analysis/ColumnChoice.h"
 #include "host/analysis/GridInference.h"
 #include "host/session/SettingsFile.h"
 #include "host/session/ToolkitLoader.h"
+#include "host/window/PointerReadout.h"
 #include "plugin/DIContainer.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 
@@ -18,20 +21,25 @@
 
 class DatasetLoader;
 class IconFontService;
+class MapNotice;
 class NodeSession;
+class NodeView;
 class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QStackedWidget;
 class QTabWidget;
 class TableView;
 class QToolButton;
 
 // The host's main window: one mapping node fed with datasets the user opens (menu, command line,
-// drag and drop), loaded on a worker thread; the node's window as the "Map" tab, the dataset's
-// metadata as the "Metadata" tab; node messages and progress in the status bar; node settings
-// saved to and loaded from JSON files, the last ones kept across runs with QSettings.
+// drag and drop on the window or the chart), loaded on a worker thread; the node's window as the
+// "Map" tab, the dataset's metadata as the "Metadata" tab; node messages, progress and the pointer
+// read-out in the status bar; node settings saved to and loaded from JSON files, the last ones
+// kept across runs with QSettings together with the window's geometry and last folder. The map's
+// columns are chosen from each dataset (ColumnChoice) unless the user or the settings named them.
 class HostWindow : public QMainWindow
 {
     Q_OBJECT
@@ -55,6 +63,17 @@ public:
     QString datasetFile() const { return m_datasetFile; }
     QTabWidget* tabs() const { return m_tabs; }
     TableView* metadataView() const { return m_metadataView; }
+    // The Map tab's page: the node's window, or the notice of a dataset that cannot be mapped.
+    QWidget* mapPage() const;
+    MapNotice* mapNotice() const { return m_mapNotice; }
+    // Null until the node showed its window.
+    NodeView* nodeView() const { return m_view; }
+    QLabel* pointerReadout() const { return m_readout; }
+    QAction* stopAction() const { return m_stopAction; }
+    // A computation of the node runs (started by the window or by the node's own form).
+    bool isMapping() const;
+    // The folder File > Open starts in: the last dataset's.
+    QString lastFolder() const;
     QStringList recentFiles() const;
 
     static constexpr int maxRecentFiles = 8;
@@ -100,6 +119,8 @@ private slots:
     void onMapReady();
     void onNodeError(const QString& message);
     void onGridFitted();
+    void onConfirmationChanged(bool asked);
+    void onPointerMoved(QPointF value, QPointF cell, double cellValue);
     bool askSequence(qint64 rows, QString* name, QVector<QVariant>* cells);
 
 private:
@@ -113,6 +134,19 @@ private:
     void restoreLastSettings();
     void showError(const QString& title, const QString& text);
     void updateActions();
+    // The node's columns the user or the settings chose (empty where the window chose).
+    ColumnChoice::Columns preferredColumns() const;
+    // Chooses the columns for the dataset and gives them to the node; false when it has no X
+    // and Y to map (nothing is given then).
+    bool chooseColumns(const Matrix& dataset);
+    // Values set from outside the window's choice count as the user's.
+    void markChosenByUser(const SettingsFile::Values& values);
+    // Feeds the node, with the chart covered until the new map is ready.
+    void startMap();
+    void showNoPair();
+    void storeWindowState();
+    void restoreWindowState();
+    QString datasetName() const;
 
     // Says why there is no map, in the map tab and the status bar.
     void showNothingToMap(const QString& reason);
@@ -129,7 +163,20 @@ private:
     QString m_loadingFile;
 
     QTabWidget* m_tabs = nullptr;
-    QPointer<QWidget> m_mapPlaceholder;
+    QStackedWidget* m_mapStack = nullptr;
+    MapNotice* m_mapNotice = nullptr;
+    QPushButton* m_noticeSequenceButton = nullptr;
+    QPushButton* m_noticeGridButton = nullptr;
+    NodeView* m_view = nullptr; // a child; made when the node shows its window
+    QLabel* m_readout = nullptr;
+    PointerReadout m_pointer;
+    // A computation runs; the session knows only those it started.
+    bool m_mapRunning = false;
+    // What the window chose for each column key; a node value equal to it is no user's choice.
+    QMap<QString, QString> m_autoChosen;
+    // The grid inference's report and the titles it gives the axes (index column -> source).
+    QString m_gridReport;
+    QMap<QString, QString> m_gridTitles;
     TableView* m_metadataView = nullptr;
     QPushButton* m_addSequenceButton = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -64,9 +64,12 @@ private slots:
     void rubberBandFitsNormalisedRectangle_data();
     void rubberBandFitsNormalisedRectangle();
     void destroyedPlotLeavesTheList();
+    void gesturesAHostSwitchesOn_data();
+    void gesturesAHostSwitchesOn();
 
 private:
-    void mouse(QEvent::Type type, Qt::MouseButton button, const QPointF& pos);
+    void mouse(QEvent::Type type, Qt::MouseButton button, const QPointF& pos,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     QGraphicsScene* m_scene = nullptr;
     GraphicsViewport* m_viewport = nullptr;
@@ -87,9 +90,11 @@ void tst_GraphicsViewport::cleanup()
     m_viewport = nullptr;
 }
 
-void tst_GraphicsViewport::mouse(QEvent::Type type, Qt::MouseButton button, const QPointF& pos)
+void tst_GraphicsViewport::mouse(QEvent::Type type, Qt::MouseButton button, const QPointF& pos,
+                                 Qt::KeyboardModifiers modifiers)
 {
     QGraphicsSceneMouseEvent event(type);
+    event.setModifiers(modifiers);
     event.setButton(button);
     event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : button);
     event.setPos(pos);
@@ -254,3 +259,49 @@ void tst_GraphicsViewport::destroyedPlotLeavesTheList()
 
 QTEST_MAIN(tst_GraphicsViewport)
 #include "tst_GraphicsViewport.moc"
+
+void tst_GraphicsViewport::gesturesAHostSwitchesOn_data()
+{
+    QTest::addColumn<bool>("switchedOn");
+    QTest::addColumn<bool>("doubleClick"); // else a Shift + left drag from (20, 30) to (80, 70)
+    QTest::addColumn<int>("pans");
+    QTest::addColumn<int>("fits");
+    QTest::addColumn<int>("autoscales");
+
+    QTest::newRow("Shift + drag by default pans") << false << false << 1 << 0 << 0;
+    QTest::newRow("Shift + drag switched on zooms to the rectangle") << true << false << 0 << 1 << 0;
+    QTest::newRow("double click by default does nothing of its own") << false << true << 0 << 0 << 0;
+    QTest::newRow("double click switched on fits") << true << true << 0 << 0 << 1;
+}
+
+void tst_GraphicsViewport::gesturesAHostSwitchesOn()
+{
+    QFETCH(bool, switchedOn);
+    QFETCH(bool, doubleClick);
+    QFETCH(int, pans);
+    QFETCH(int, fits);
+    QFETCH(int, autoscales);
+
+    QVERIFY(!m_viewport->shiftDragZooms() && !m_viewport->doubleClickFits());
+    // As a host that knows the viewport only through its meta-object sets them.
+    QVERIFY(m_viewport->setProperty("shiftDragZooms", switchedOn));
+    QVERIFY(m_viewport->setProperty("doubleClickFits", switchedOn));
+    QSignalSpy pan(m_viewport, &GraphicsViewport::translationRequested);
+    QSignalSpy fit(m_viewport, &GraphicsViewport::fitInViewRequested);
+    QSignalSpy autoscale(m_viewport, &GraphicsViewport::autoscaleRequested);
+    if (doubleClick) {
+        mouse(QEvent::GraphicsSceneMouseDoubleClick, Qt::LeftButton, QPointF(50, 50));
+        mouse(QEvent::GraphicsSceneMouseRelease, Qt::LeftButton, QPointF(50, 50));
+        mouse(QEvent::GraphicsSceneMouseMove, Qt::NoButton, QPointF(60, 60));
+    } else {
+        mouse(QEvent::GraphicsSceneMousePress, Qt::LeftButton, QPointF(20, 30), Qt::ShiftModifier);
+        mouse(QEvent::GraphicsSceneMouseMove, Qt::LeftButton, QPointF(80, 70), Qt::ShiftModifier);
+        mouse(QEvent::GraphicsSceneMouseRelease, Qt::LeftButton, QPointF(80, 70), Qt::ShiftModifier);
+    }
+    QCOMPARE(pan.count(), pans);
+    QCOMPARE(fit.count(), fits);
+    QCOMPARE(autoscale.count(), autoscales);
+    if (fits)
+        QCOMPARE(fit.at(0).at(0).toRectF(), QRectF(QPointF(20, 30), QPointF(80, 70)));
+    QVERIFY(!m_viewport->rubberBand().has_value());
+}

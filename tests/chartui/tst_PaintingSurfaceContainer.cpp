@@ -17,6 +17,7 @@
 #include <QGraphicsScene>
 #include <QImageReader>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -165,6 +166,8 @@ private slots:
     void saveWithoutSuffixShowsExactMessage();
     void saveCancelledWritesNothing();
     void saveWritesWhatExportWrites();
+    void savePreferringASuffix_data();
+    void savePreferringASuffix();
 
 private:
     // Where a point in grid units lies in surface pixels (scene coordinates, 1:1 with the
@@ -189,6 +192,8 @@ private:
 
 void tst_PaintingSurfaceContainer::init()
 {
+    // The filter goes to Qt's debug log through a category that is off unless switched on.
+    QLoggingCategory::setFilterRules(QStringLiteral("mapping.chart.export.debug=true"));
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
     m_container = new PaintingSurfaceContainer;
@@ -764,7 +769,7 @@ void tst_PaintingSurfaceContainer::saveWithoutSuffixShowsExactMessage()
 {
     const QString fileName = path("chart");
     QString filter;
-    m_container->setFileNameProvider([&](QWidget* parent, const QString& offered) {
+    m_container->setFileNameProvider([&](QWidget* parent, const QString& offered, QString*) {
         [&] { QCOMPARE(parent, static_cast<QWidget*>(m_container)); }();
         filter = offered;
         return fileName;
@@ -784,7 +789,7 @@ void tst_PaintingSurfaceContainer::saveWithoutSuffixShowsExactMessage()
 void tst_PaintingSurfaceContainer::saveCancelledWritesNothing()
 {
     int asked = 0;
-    m_container->setFileNameProvider([&](QWidget*, const QString&) {
+    m_container->setFileNameProvider([&](QWidget*, const QString&, QString*) {
         ++asked;
         return QString();
     });
@@ -799,7 +804,7 @@ void tst_PaintingSurfaceContainer::saveWritesWhatExportWrites()
 {
     for (const QString suffix : {"png", "svg"}) {
         const QString saved = path("saved." + suffix);
-        m_container->setFileNameProvider([&](QWidget*, const QString&) { return saved; });
+        m_container->setFileNameProvider([&](QWidget*, const QString&, QString*) { return saved; });
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Scalable Vector Graphics"));
         m_container->toolBarActions().at(8)->trigger();
         const QString exported = path("exported." + suffix);
@@ -810,6 +815,54 @@ void tst_PaintingSurfaceContainer::saveWritesWhatExportWrites()
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll());
     }
+    QVERIFY(!busyDialogLeft());
+}
+
+void tst_PaintingSurfaceContainer::savePreferringASuffix_data()
+{
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<QString>("chosenFilter"); // empty: the one offered
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("PNG first, no suffix typed") << "png" << QString() << "map"
+                                                << "(*.png)"
+                                                << "map.png";
+    QTest::newRow("PDF chosen, no suffix typed") << "png"
+                                                 << "Portable Document Format (*.pdf)"
+                                                 << "map"
+                                                 << "(*.png)"
+                                                 << "map.pdf";
+    QTest::newRow("a typed suffix stays") << "png" << QString() << "map.svg"
+                                          << "(*.png)"
+                                          << "map.svg";
+    QTest::newRow("SVG preferred") << "svg" << QString() << "map"
+                                   << "Scalable Vector Graphics (*.svg)"
+                                   << "map.svg";
+}
+
+void tst_PaintingSurfaceContainer::savePreferringASuffix()
+{
+    QFETCH(QString, preferred);
+    QFETCH(QString, chosenFilter);
+    QFETCH(QString, typed);
+    QFETCH(QString, offered);
+    QFETCH(QString, written);
+    // As a host sets it, through the meta-object.
+    QVERIFY(m_container->setProperty("preferredImageSuffix", preferred));
+    QString started;
+    m_container->setFileNameProvider([&](QWidget*, const QString&, QString* selected) {
+        started = *selected;
+        if (!chosenFilter.isEmpty())
+            *selected = chosenFilter;
+        return path(typed);
+    });
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Scalable Vector Graphics"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("chosen filter"));
+    m_container->toolBarActions().at(8)->trigger();
+    QCOMPARE(started, offered);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
+    QVERIFY(QFileInfo(path(written)).size() > 0);
     QVERIFY(!busyDialogLeft());
 }
 

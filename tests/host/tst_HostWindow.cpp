@@ -1,27 +1,43 @@
-// The host window driven offscreen: opening datasets (menu slot, drag and drop, cancel), the map
-// drawn by the node, changing the colour column, settings saved, loaded and kept across runs,
-// a bad file that leaves everything as it was, columns from sequences and grid inference.
+// The host window driven offscreen: opening datasets (menu slot, drag and drop on the window and
+// on the chart, cancel), the columns chosen from the data, the map drawn by the node, the notice
+// over the previous file's map, changing the colour column, settings saved, loaded and kept across
+// runs, a bad file that leaves everything as it was, a dataset without coordinates, columns from
+// sequences, grid inference, Map > Stop, the pointer read-out, tool tips and the Save dialog.
 
 #include "data/MetadataTable.h"
 #include "host/reading/DatasetReader.h"
 #include "host/session/NodeSession.h"
 #include "host/window/HostWindow.h"
+#include "host/window/MapNotice.h"
+#include "host/window/NodeView.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
 #include "widgets/TableView.h"
 
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QGraphicsObject>
 #include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <cmath>
 #include <memory>
 
 class tst_HostWindow : public QObject
@@ -100,18 +116,19 @@ private slots:
     void opensAndChangesTheColourColumn()
     {
         QVERIFY(openAndMap(example()));
-        QCOMPARE(m_window->tabs()->widget(0), m_window->session()->widget());
+        QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("Map"));
+        QCOMPARE(m_window->mapPage(), m_window->session()->widget());
         QCOMPARE(m_window->tabs()->tabText(1), QStringLiteral("Metadata"));
         QCOMPARE(m_window->metadataView()->model()->rowCount(), 1200);
         QCOMPARE(m_window->recentFiles(), QStringList{example()});
-        // No colour column chosen: the node falls back to the first column.
-        QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("x"), 40, 30, 2);
+        // No colour column given: the first number column beside X and Y.
+        QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
         auto* colour = nodeChild<QComboBox>("comboBox_zValues");
         QVERIFY(colour);
-        QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("intensity")); }));
-        mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2);
+        QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("temperature")); }));
+        mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("temperature"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QVERIFY(m_errors.isEmpty());
     }
@@ -120,23 +137,26 @@ private slots:
     {
         QVERIFY(openAndMap(example()));
         auto* colour = nodeChild<QComboBox>("comboBox_zValues");
-        QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("intensity")); }));
+        QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("temperature")); }));
         const QString file = m_dir.filePath(QStringLiteral("settings.json"));
         QVERIFY(m_window->saveSettings(file));
 
-        QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("temperature")); }));
-        QVERIFY(!MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2).isEmpty());
+        QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("intensity")); }));
+        QVERIFY(!MapPicture(mapImage()).compare(m_example, QStringLiteral("temperature"), 40, 30, 2).isEmpty());
         QVERIFY(waitForMap([this, file] { QVERIFY(m_window->loadSettings(file)); }));
-        QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("intensity"));
-        QCOMPARE(colour->currentText(), QStringLiteral("intensity"));
+        QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("temperature"));
+        QCOMPARE(colour->currentText(), QStringLiteral("temperature"));
         // The same map as before; compared by its cells, since the status bar may move it.
-        const QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2);
+        const QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("temperature"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
-        // The next start restores the last settings before any dataset arrives.
+        // The next start restores the last settings before any dataset arrives, and they win
+        // over the window's own choice.
         m_window->close();
         makeWindow();
-        QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("intensity"));
+        QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("temperature"));
+        QVERIFY(openAndMap(example()));
+        QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("temperature"));
         QCOMPARE(m_window->recentFiles(), QStringList{example()});
 
         QVERIFY(!m_window->loadSettings(m_dir.filePath(QStringLiteral("missing.json"))));
@@ -158,7 +178,8 @@ private slots:
         QCOMPARE(m_window->datasetFile(), example());
         QCOMPARE(m_window->metadataView()->model(), &before.metadata());
         // The status bar may have changed the map's size, not what it shows.
-        const QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("x"), 40, 30, 2);
+        QVERIFY(!m_window->nodeView()->isNoticeShown());
+        const QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QCOMPARE(m_window->recentFiles(), QStringList{example()});
     }
@@ -184,17 +205,40 @@ private slots:
         QCOMPARE(m_window->dataset().rows(), quint64(4));
     }
 
+    void sequenceColumnsMapARasterOrderedDataset_data()
+    {
+        QTest::addColumn<bool>("spectra");
+        QTest::newRow("one metadata column") << false;
+        QTest::newRow("spectra and no metadata") << true;
+    }
+
     void sequenceColumnsMapARasterOrderedDataset()
     {
-        // 1200 values in raster order and no coordinates.
-        QByteArray csv("value\n");
-        for (int row = 0; row < 1200; ++row)
-            csv += QByteArray::number(m_example.metadata().value(row, "intensity").toDouble()) + '\n';
+        QFETCH(bool, spectra);
+        // 1200 rows in raster order and no coordinates: a value column, or spectra only.
+        QByteArray csv(spectra ? "1001.5,1050\n" : "value\n");
+        for (int row = 0; row < 1200; ++row) {
+            const QByteArray value = QByteArray::number(m_example.metadata().value(row, "intensity").toDouble());
+            csv += spectra ? value + ',' + QByteArray::number(row) + '\n' : value + '\n';
+        }
         QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
+        QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
         m_window->openDataset(write(QStringLiteral("raster.csv"), csv));
         QVERIFY(loaded.wait(60000));
-        // X and Y fall back to the same column: the node waits for confirmation.
-        QVERIFY(m_window->session()->awaitingConfirmation());
+        // Nothing to map yet: the Map tab says why and offers the two ways out; no map comes.
+        QCOMPARE(m_window->mapPage(), m_window->mapNotice());
+        const QString notice = m_window->mapNotice()->text();
+        QVERIFY2(notice.contains(spectra ? "no metadata columns" : "no column of whole numbers"), qPrintable(notice));
+        QVERIFY2(notice.contains("1200 rows"), qPrintable(notice));
+        QStringList offered;
+        for (QPushButton* button : m_window->mapNotice()->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(m_window->mapNotice()))
+                offered << button->text();
+        }
+        QCOMPARE(offered, (QStringList{"Add column from sequence...", "Infer grid"}));
+        QVERIFY(!m_window->stopAction()->isEnabled());
+        QTest::qWait(50);
+        QCOMPARE(mapped.count(), 0);
 
         int asked = 0;
         m_window->setSequenceProvider([&asked](qint64 rows, QString* name, QVector<QVariant>* cells) {
@@ -205,19 +249,26 @@ private slots:
             return true;
         });
         QVERIFY(m_window->addSequenceColumn());
-        QVERIFY(m_window->addSequenceColumn());
-        // The node offers the new columns; the user picks them as X and Y.
-        auto* xBox = nodeChild<QComboBox>("comboBox_xValues");
-        auto* yBox = nodeChild<QComboBox>("comboBox_yValues");
-        QVERIFY(xBox->findText(QStringLiteral("y")) >= 0);
-        xBox->setCurrentText(QStringLiteral("x"));
-        QVERIFY(waitForMap([yBox] { yBox->setCurrentText(QStringLiteral("y")); }));
-        QCOMPARE(m_window->metadataView()->model()->columnCount(), 3);
-        const Matrix raster = m_window->dataset();
-        const QString mismatch = MapPicture(mapImage()).compare(raster, QStringLiteral("value"), 40, 30, 2);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(m_window->mapPage(), m_window->mapNotice());
+        // The second column completes the pair: the window maps it without being asked.
+        QVERIFY(waitForMap([this] { QVERIFY(m_window->addSequenceColumn()); }));
+        QCOMPARE(m_window->session()->value(QStringLiteral("xAxis")).toString(), QStringLiteral("x"));
+        QCOMPARE(m_window->session()->value(QStringLiteral("yAxis")).toString(), QStringLiteral("y"));
+        // The Metadata tab shows every row with the new columns.
+        QAbstractItemModel* model = m_window->metadataView()->model();
+        QCOMPARE(model->rowCount(), 1200);
+        QCOMPARE(model->columnCount(), spectra ? 2 : 3);
+        QCOMPARE(model->index(1199, spectra ? 1 : 2).data().toInt(), 29);
+        m_window->metadataView()->resize(400, 300);
+        QVERIFY(m_window->metadataView()->rowAt(10) >= 0);
+        if (!spectra) {
+            const QString mismatch =
+                MapPicture(mapImage()).compare(m_window->dataset(), QStringLiteral("value"), 40, 30, 2);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        }
 
         // A wrong length is refused with a message and adds nothing.
+        const Matrix raster = m_window->dataset();
         m_window->setSequenceProvider([](qint64, QString* name, QVector<QVariant>* cells) {
             *name = QStringLiteral("short");
             cells->append(1);
@@ -239,19 +290,260 @@ private slots:
                        + '\n';
             }
         }
-        m_window->applyValues({{"xAxis", "x_um"}, {"yAxis", "y_um"}, {"zAxis", "value"}});
+        // One column for both axes: the node asks; the grid is still inferred from two columns.
+        m_window->applyValues({{"xAxis", "x_um"}, {"yAxis", "x_um"}});
         QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
         m_window->openDataset(write(QStringLiteral("stage.csv"), csv));
         QVERIFY(loaded.wait(60000));
         QVERIFY(m_window->session()->awaitingConfirmation());
+        QVERIFY(m_window->nodeView()->isNoticeShown());
+        QVERIFY(!m_window->stopAction()->isEnabled());
+        QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("value"));
 
         QVERIFY(waitForMap([this] { QVERIFY(m_window->inferGrid()); }));
         QCOMPARE(m_window->session()->value(QStringLiteral("xAxis")).toString(), QStringLiteral("x_um index"));
         QCOMPARE(m_window->session()->value(QStringLiteral("yAxis")).toString(), QStringLiteral("y_um index"));
+        // Cells keep the positions' unit and the axes the positions' names.
+        QCOMPARE(m_window->session()->value(QStringLiteral("xScale")).toDouble(), 1.25);
+        QCOMPARE(m_window->session()->value(QStringLiteral("yScale")).toDouble(), 2.5);
+        QCOMPARE(axisTitles(), (QStringList{"x_um", "y_um"}));
+        // The report stays in the status bar after the map is ready.
+        const QString report = m_window->statusBar()->currentMessage();
+        QVERIFY2(report.contains("x_um: step 1.25") && report.contains("y_um: step 2.5"), qPrintable(report));
+        // The cells, compared where the grid lines of unit scales leave them free.
+        nodeChild<QDoubleSpinBox>("spinBox_xScale")->setValue(1.0);
+        nodeChild<QDoubleSpinBox>("spinBox_yScale")->setValue(1.0);
+        nodeChild<QWidget>("paintingSurfaceContainer")
+            ->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)
+            .first()
+            ->trigger();
         const QString mismatch =
             MapPicture(mapImage()).compare(m_window->dataset(), QStringLiteral("value"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QVERIFY(m_errors.isEmpty());
+    }
+
+    void columnsChosenFromTheData_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("expected"); // x, y, colour
+
+        QTest::newRow("named positions, text and numbers")
+            << QByteArray("sample,Y position,X position,counts\ns1,0,0,5\ns2,0,1,6\ns3,1,0,7\ns4,1,1,8\n")
+            << QStringList{"X position", "Y position", "counts"};
+        QTest::newRow("unnamed whole numbers, a text colour")
+            << QByteArray("row,col,phase\n0,0,a\n0,1,b\n1,0,a\n1,1,c\n") << QStringList{"row", "col", "phase"};
+    }
+
+    void columnsChosenFromTheData()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, expected);
+        QVERIFY(openAndMap(write(QStringLiteral("chosen.csv"), csv)));
+        const QStringList chosen{m_window->session()->value(QStringLiteral("xAxis")).toString(),
+                                 m_window->session()->value(QStringLiteral("yAxis")).toString(),
+                                 m_window->session()->value(QStringLiteral("zAxis")).toString()};
+        QCOMPARE(chosen, expected);
+        QCOMPARE(nodeChild<QComboBox>("comboBox_zValues")->currentText(), expected.at(2));
+    }
+
+    void secondFileIsChosenForAndNeverShowsTheFirstMap()
+    {
+        QVERIFY(openAndMap(example()));
+        // The user's colour, which the second file also has; its coordinates have other names.
+        auto* colour = nodeChild<QComboBox>("comboBox_zValues");
+        QVERIFY(waitForMap([colour] { colour->setCurrentText(QStringLiteral("temperature")); }));
+        QByteArray csv("i,j,intensity,temperature\n");
+        for (int row = 0; row < 1200; ++row)
+            csv += QByteArray::number(row % 40) + ',' + QByteArray::number(row / 40) + ",1,"
+                   + QByteArray::number(m_example.metadata().value(row, "temperature").toDouble()) + '\n';
+        const QString second = write(QStringLiteral("second.csv"), csv);
+
+        // Until the new map is ready a notice covers the chart; the first file's map is not seen.
+        bool coveredOnArrival = false;
+        QString noticeText;
+        connect(m_window.get(), &HostWindow::datasetLoaded, this, [&] {
+            coveredOnArrival = m_window->nodeView()->isNoticeShown();
+            noticeText = m_window->nodeView()->notice()->text();
+        });
+        QVERIFY(openAndMap(second));
+        QVERIFY(coveredOnArrival);
+        QCOMPARE(noticeText, QStringLiteral("Computing the map of second.csv..."));
+        QVERIFY(!m_window->nodeView()->isNoticeShown());
+        QCOMPARE(m_window->session()->value(QStringLiteral("xAxis")).toString(), QStringLiteral("i"));
+        QCOMPARE(m_window->session()->value(QStringLiteral("yAxis")).toString(), QStringLiteral("j"));
+        QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("temperature"));
+        const QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("temperature"), 40, 30, 2);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+        // A third file the node refuses to map without confirmation keeps the notice up.
+        QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
+        m_window->openDataset(write(QStringLiteral("half.csv"), "x,y,v\n0.5,0,1\n1.5,0,2\n"));
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(m_window->session()->awaitingConfirmation());
+        QVERIFY(m_window->nodeView()->isNoticeShown());
+        QVERIFY2(m_window->nodeView()->notice()->text().contains("half.csv waits for your confirmation"),
+                 qPrintable(m_window->nodeView()->notice()->text()));
+    }
+
+    void stopIsEnabledWhileTheFormComputes()
+    {
+        QVERIFY(openAndMap(example()));
+        QVERIFY(!m_window->stopAction()->isEnabled());
+        auto* colour = nodeChild<QComboBox>("comboBox_zValues");
+        // The form starts the computation; its end comes through the event loop, after this check.
+        colour->setCurrentText(QStringLiteral("class"));
+        QVERIFY(m_window->isMapping());
+        QVERIFY(m_window->stopAction()->isEnabled());
+        QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
+        QVERIFY(mapped.wait(60000));
+        QVERIFY(!m_window->stopAction()->isEnabled());
+
+        // Stopping one ends it for the window too.
+        colour->setCurrentText(QStringLiteral("intensity"));
+        QVERIFY(m_window->stopAction()->isEnabled());
+        m_window->stopAction()->trigger();
+        QVERIFY(!m_window->stopAction()->isEnabled());
+        QTest::qWait(100);
+        QVERIFY(!m_window->stopAction()->isEnabled());
+    }
+
+    void pointerReadoutAtAKnownCell_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<double>("xScale");
+        QTest::addColumn<QString>("value");
+        const int row = 11 * 40 + 12;
+        QTest::newRow("numbers") << "intensity" << 1.0
+                                 << QString::number(m_example.metadata().value(row, "intensity").toDouble(), 'g', 8);
+        QTest::newRow("numbers, scaled x")
+            << "intensity" << 2.0 << QString::number(m_example.metadata().value(row, "intensity").toDouble(), 'g', 8);
+        QTest::newRow("categories") << "class" << 1.0 << m_example.metadata().value(row, "class").toString();
+    }
+
+    void pointerReadoutAtAKnownCell()
+    {
+        QFETCH(QString, colour);
+        QFETCH(double, xScale);
+        QFETCH(QString, value);
+        m_window->applyValues({{"xScale", QString::number(xScale)}});
+        QVERIFY(openAndMap(example()));
+        QGraphicsView* surface = m_window->nodeView()->surface();
+        // The raster is found by its gradient colours; categories then colour the same cells.
+        const MapPicture picture(surface->grab().toImage());
+        QVERIFY(picture.found());
+        // The centre of cell (12, 11), in the surface's pixels.
+        const double w = double(picture.raster.width()) / 40, h = double(picture.raster.height()) / 30;
+        const QPoint centre(picture.raster.left() + int(12.5 * w), picture.raster.bottom() - int(11.5 * h));
+        auto* colourBox = nodeChild<QComboBox>("comboBox_zValues");
+        if (colourBox->currentText() != colour)
+            QVERIFY(waitForMap([&] { colourBox->setCurrentText(colour); }));
+        QTest::mouseMove(surface->viewport(), centre);
+        const QString text = m_window->pointerReadout()->text();
+        const QRegularExpression pattern(
+            QStringLiteral("^x ([-0-9.e]+), y ([-0-9.e]+)  cell \\(12, 11\\)  (\\w+) (.+)$"));
+        const QRegularExpressionMatch match = pattern.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        // Chart units: the scale applied.
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 12 * xScale) <= 0.5 * xScale, qPrintable(text));
+        QVERIFY2(std::abs(match.captured(2).toDouble() - 11) <= 0.5, qPrintable(text));
+        QCOMPARE(match.captured(3), colour);
+        QCOMPARE(match.captured(4), value);
+        // The label is as wide as its text, whatever the status bar's messages.
+        m_window->statusBar()->showMessage(QString(300, QLatin1Char('m')));
+        QApplication::processEvents();
+        QLabel* readout = m_window->pointerReadout();
+        QVERIFY(readout->width() >= readout->fontMetrics().horizontalAdvance(text));
+
+        QTest::mouseMove(surface->viewport(), QPoint(2, 2));
+        QVERIFY2(!m_window->pointerReadout()->text().contains("cell"), qPrintable(m_window->pointerReadout()->text()));
+    }
+
+    void dropOnTheChartOpens()
+    {
+        QVERIFY(openAndMap(example()));
+        const QString small = write(QStringLiteral("dropped.csv"), "x,y,v\n0,0,1\n1,0,2\n0,1,3\n1,1,4\n");
+        QWidget* target = m_window->nodeView()->surface()->viewport();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(small)});
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QVERIFY(move.isAccepted());
+        QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(loaded.first().first().toString(), small);
+    }
+
+    void everyControlHasATooltip()
+    {
+        QVERIFY(openAndMap(example()));
+        // The container is the plug-in's: reached by name, as the host reaches it.
+        auto* container = nodeChild<QWidget>("paintingSurfaceContainer");
+        QVERIFY(container);
+        const QList<QAction*> actions = container->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(actions.size(), 9);
+        // The host switches Save's PNG-first dialog on.
+        QCOMPARE(container->property("preferredImageSuffix").toString(), QStringLiteral("png"));
+        for (QAction* action : actions) {
+            // An action without a tool tip of its own shows its text.
+            QVERIFY2(action->toolTip() != action->text() && !action->toolTip().isEmpty(), qPrintable(action->text()));
+        }
+        // The settings panel beside the chart.
+        QWidget* panel = nodeChild<QWidget>("widget");
+        QVERIFY(panel);
+        const QList<QWidget*> controls = panel->findChildren<QWidget*>();
+        int checked = 0;
+        for (QWidget* control : controls) {
+            if (qobject_cast<QComboBox*>(control) || qobject_cast<QLineEdit*>(control)
+                || qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QAbstractButton*>(control)
+                || qobject_cast<QProgressBar*>(control)) {
+                if (qobject_cast<QLineEdit*>(control) && qobject_cast<QAbstractSpinBox*>(control->parent()))
+                    continue; // a spin box's own editor
+                ++checked;
+                QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
+            }
+        }
+        QVERIFY(checked >= 9);
+    }
+
+    void windowStateKeptBetweenStarts()
+    {
+        QVERIFY(openAndMap(example()));
+        QCOMPARE(m_window->lastFolder(), QFileInfo(example()).absolutePath());
+        m_window->resize(1000, 700);
+        QSplitter* splitter = m_window->nodeView()->splitter();
+        QVERIFY(splitter);
+        splitter->setSizes({500, 300});
+        const QList<int> sizes = splitter->sizes();
+        m_window->close();
+
+        makeWindow();
+        QCOMPARE(m_window->size(), QSize(1000, 700));
+        QCOMPARE(m_window->lastFolder(), QFileInfo(example()).absolutePath());
+        QVERIFY(openAndMap(example()));
+        QCOMPARE(m_window->nodeView()->splitter()->sizes(), sizes);
+    }
+
+private:
+    // The titles of the chart's axes, as the host reaches them.
+    QStringList axisTitles() const
+    {
+        QStringList titles;
+        for (QGraphicsItem* item : m_window->nodeView()->surface()->scene()->items()) {
+            QGraphicsObject* object = item->toGraphicsObject();
+            QString title;
+            if (object && object->inherits("Charts::AxisGraphicsWidget")
+                && QMetaObject::invokeMethod(object, "title", Q_RETURN_ARG(QString, title)) && !title.isEmpty())
+                titles << title;
+        }
+        titles.sort();
+        return titles;
     }
 };
 

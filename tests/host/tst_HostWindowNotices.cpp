@@ -3,9 +3,9 @@
 
 #include "host/session/NodeSession.h"
 #include "host/window/HostWindow.h"
+#include "host/window/MapNotice.h"
 #include "tests/support/TestPaths.h"
 
-#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -86,16 +86,15 @@ private slots:
         QVERIFY(open(write(QStringLiteral("header.csv"), "x,y,z\n")));
         const QString text = QStringLiteral("Nothing to map: the dataset has no rows");
         QCOMPARE(m_window->statusBar()->currentMessage(), text);
-        auto* label = qobject_cast<QLabel*>(m_window->tabs()->widget(0));
-        QVERIFY(label);
-        QCOMPARE(label->text(), text);
+        QCOMPARE(m_window->mapPage(), m_window->mapNotice());
+        QCOMPARE(m_window->mapNotice()->text(), text);
         QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("Map"));
 
         // A file with something to map brings the map back in its place.
         QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
         QVERIFY(open(write(QStringLiteral("map.csv"), "x,y,z\n0,0,1\n1,0,2\n")));
         QVERIFY(mapped.count() > 0 || mapped.wait(60000));
-        QCOMPARE(m_window->tabs()->widget(0), m_window->session()->widget());
+        QCOMPARE(m_window->mapPage(), m_window->session()->widget());
         QCOMPARE(m_window->tabs()->tabText(0), QStringLiteral("Map"));
     }
 };
