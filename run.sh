@@ -15,7 +15,7 @@ job=${1:-run}
 shift || true
 
 packages=(cmake make g++ clang pkg-config qtbase5-dev libqt5svg5-dev qttools5-dev-tools
-          fonts-font-awesome libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps)
+          fonts-font-awesome libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps xdotool)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -43,11 +43,10 @@ run)
     ./build/examples/make-example-map build/example-map-check.csv
     cmp -s build/example-map-check.csv examples/map.csv || echo "note: examples/map.csv differs from the generator's output"
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-        ./build/host/mapping-host --color intensity examples/map.csv "$@"
+        ./build/host/mapping-host examples/map.csv "$@"
     else
         out=build/map.png
-        written=$(./build/host/mapping-host --render "$out" --color intensity --title "examples/map.csv" \
-            examples/map.csv "$@")
+        written=$(./build/host/mapping-host --render "$out" --title "examples/map.csv" examples/map.csv "$@")
         echo "No display: the map of examples/map.csv is in $written"
     fi
     ;;

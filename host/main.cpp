@@ -126,6 +126,11 @@ int main(int argc, char* argv[])
             QApplication::sync();
             out << "map ready" << Qt::endl;
         });
+        // The status bar's read-out, for scripts that move the pointer over the map.
+        QObject::connect(&window, &HostWindow::pointerReadoutChanged, &window, [&out](const QString& text) {
+            if (!text.isEmpty())
+                out << "pointer " << text << Qt::endl;
+        });
     }
     window.show();
     if (!options.dataset.isEmpty())

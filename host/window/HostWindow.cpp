@@ -357,7 +357,10 @@ void HostWindow::onNodeWidget(QWidget* widget)
     connect(m_view, &NodeView::fileDropped, this, &HostWindow::openDataset);
     connect(m_view, &NodeView::confirmationChanged, this, &HostWindow::onConfirmationChanged);
     connect(m_view, &NodeView::pointerMoved, this, &HostWindow::onPointerMoved);
-    connect(m_view, &NodeView::pointerLeft, m_readout, &QLabel::clear);
+    connect(m_view, &NodeView::pointerLeft, this, [this] {
+        m_readout->clear();
+        emit pointerReadoutChanged(QString());
+    });
     if (QSplitter* splitter = m_view->splitter())
         splitter->restoreState(QSettings().value(splitterKey).toByteArray());
     // The node shows its window once it has started (or refused) the first map.
@@ -822,6 +825,7 @@ void HostWindow::onPointerMoved(QPointF value, QPointF cell, double cellValue)
     m_readout->setText(text);
     // Never clipped: the label claims the width of its text and the messages give way.
     m_readout->setMinimumWidth(m_readout->fontMetrics().horizontalAdvance(text) + 8);
+    emit pointerReadoutChanged(text);
 }
 
 void HostWindow::storeWindowState()

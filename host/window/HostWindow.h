@@ -102,6 +102,8 @@ signals:
     void datasetLoaded(const QString& fileName);
     void loadFailed(const QString& message);
     void mapReady();
+    // The status bar's read-out of the pointer over the map changed (empty: off the map).
+    void pointerReadoutChanged(const QString& text);
     // The grid inference ended: ok, or the message shown to the user.
     void gridInferred(bool ok, const QString& message);
 

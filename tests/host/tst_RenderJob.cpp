@@ -169,6 +169,8 @@ private slots:
                                               << 4 << "Didn't you forget file extension?";
         QTest::newRow("bad option") << QStringList{"--render", out, "--size", "wide", example()} << 64
                                     << "--size needs WIDTHxHEIGHT";
+        QTest::newRow("no coordinates") << QStringList{"--render", out, write("values.csv", "value\n0.5\n0.25\n")} << 3
+                                        << "values.csv: no X and Y columns to map: no column of whole numbers";
         QTest::newRow("broken settings file")
             << QStringList{"--render", out, "--settings", ragged, example()} << 64 << ragged + ": not valid JSON";
     }
@@ -185,6 +187,29 @@ private slots:
         QCOMPARE(run.err.count(QStringLiteral("mapping-host: ")), 1);
         QVERIFY(run.out.isEmpty());
         QVERIFY(!QFile::exists(m_dir.filePath("failed.png")));
+    }
+
+    void columnsChosenFromTheData()
+    {
+        // Without --color the first number column beside X and Y: the same picture as naming it.
+        const QString chosen = m_dir.filePath(QStringLiteral("chosen.png"));
+        const QString named = m_dir.filePath(QStringLiteral("named.png"));
+        Run run = render({"--render", chosen, example()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        run = render({"--render", named, "--color", "intensity", example()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(QImage(chosen), QImage(named));
+
+        // Coordinates under other names, and whole numbers without names.
+        QByteArray csv("label,Y position,X position,counts\n");
+        for (int row = 0; row < 1200; ++row)
+            csv += "p," + QByteArray::number(row / 40) + ',' + QByteArray::number(row % 40) + ','
+                   + QByteArray::number(m_example.metadata().value(row, "temperature").toDouble()) + '\n';
+        const QString out = m_dir.filePath(QStringLiteral("positions.png"));
+        run = render({"--render", out, write("positions.csv", csv)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString mismatch = MapPicture(QImage(out)).compare(m_example, QStringLiteral("temperature"), 40, 30, 2);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void forceComputesTheDiagonal()

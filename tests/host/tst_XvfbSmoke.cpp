@@ -1,16 +1,21 @@
-// The real window on a real X server: under xvfb-run the host opens the example, and a dump of
-// the screen (xwd) shows the map's colours. Skipped where xvfb-run or xwd is missing.
+// The real window on a real X server: under xvfb-run the host opens the example without options,
+// a dump of the screen (xwd) shows the map's colours, and the pointer moved over a known cell
+// (xdotool) is read out in the status bar. Skipped where xvfb-run, xwd or xdotool is missing.
 
 #include "host/reading/DatasetReader.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <cmath>
 
 class tst_XvfbSmoke : public QObject
 {
@@ -82,16 +87,21 @@ private slots:
     {
         const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
         const QString xwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
-        if (xvfbRun.isEmpty() || xwd.isEmpty())
-            QSKIP("xvfb-run or xwd is missing (Debian packages xvfb, xauth and x11-apps; run.sh installs them)");
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfbRun.isEmpty() || xwd.isEmpty() || xdotool.isEmpty())
+            QSKIP("xvfb-run, xwd or xdotool is missing (Debian packages xvfb, xauth, x11-apps and xdotool; run.sh "
+                  "installs them)");
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString log = dir.filePath(QStringLiteral("host.log"));
         const QString dump = dir.filePath(QStringLiteral("screen.xwd"));
+        const QString dumped = dir.filePath(QStringLiteral("dumped"));
+        const QString pointer = dir.filePath(QStringLiteral("pointer"));
         // The host prints "map ready" once the map reached the screen; the script waits for that
-        // line (or the host's end), dumps the screen and quits the host.
-        const QString script = QStringLiteral("\"$HOST\" --verbose --color intensity \"$DATASET\" >\"$LOG\" 2>&1 &\n"
+        // line (or the host's end) and dumps the screen. The test then names the screen position
+        // of a cell; the script moves the pointer there and waits for the host's read-out line.
+        const QString script = QStringLiteral("\"$HOST\" --verbose \"$DATASET\" >\"$LOG\" 2>&1 &\n"
                                               "pid=$!\n"
                                               "i=0\n"
                                               "until grep -q 'map ready' \"$LOG\"; do\n"
@@ -100,6 +110,18 @@ private slots:
                                               "  sleep 0.1\n"
                                               "done\n"
                                               "xwd -root -silent -out \"$DUMP\" || { kill $pid; exit 5; }\n"
+                                              "touch \"$DUMPED\"\n"
+                                              "i=0\n"
+                                              "until [ -f \"$POINTER\" ]; do\n"
+                                              "  i=$((i + 1)); if [ $i -gt 1200 ]; then kill $pid; exit 6; fi\n"
+                                              "  sleep 0.1\n"
+                                              "done\n"
+                                              "xdotool mousemove $(cat \"$POINTER\") || { kill $pid; exit 7; }\n"
+                                              "i=0\n"
+                                              "until grep -q '^pointer .*cell' \"$LOG\"; do\n"
+                                              "  i=$((i + 1)); if [ $i -gt 300 ]; then kill $pid; exit 8; fi\n"
+                                              "  sleep 0.1\n"
+                                              "done\n"
                                               "kill $pid\n"
                                               "wait $pid\n"
                                               "exit 0\n");
@@ -109,16 +131,23 @@ private slots:
         environment.insert(QStringLiteral("DATASET"), TestPaths::sourceFile(QStringLiteral("examples/map.csv")));
         environment.insert(QStringLiteral("LOG"), log);
         environment.insert(QStringLiteral("DUMP"), dump);
+        environment.insert(QStringLiteral("DUMPED"), dumped);
+        environment.insert(QStringLiteral("POINTER"), pointer);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         QProcess xvfb;
         xvfb.setProcessEnvironment(environment);
         xvfb.setProcessChannelMode(QProcess::MergedChannels);
         xvfb.start(xvfbRun, {"-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", script});
-        QVERIFY(xvfb.waitForFinished(180000));
-        QFile logFile(log);
-        logFile.open(QIODevice::ReadOnly);
-        const QString output = QString::fromUtf8(xvfb.readAll() + logFile.readAll());
-        QVERIFY2(xvfb.exitCode() == 0, qPrintable(QStringLiteral("exit %1: %2").arg(xvfb.exitCode()).arg(output)));
+        const auto output = [&] {
+            QFile logFile(log);
+            logFile.open(QIODevice::ReadOnly);
+            return QString::fromUtf8(xvfb.readAll() + logFile.readAll());
+        };
+        // The script's own end (a failure) also ends the wait for the dump.
+        QDeadlineTimer deadline(180000);
+        while (!QFile::exists(dumped) && xvfb.state() != QProcess::NotRunning && !deadline.hasExpired())
+            xvfb.waitForFinished(100);
+        QVERIFY2(QFile::exists(dumped), qPrintable(QStringLiteral("exit %1: %2").arg(xvfb.exitCode()).arg(output())));
 
         QFile file(dump);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -127,8 +156,33 @@ private slots:
         QVERIFY2(!screen.isNull(), qPrintable(error));
         QCOMPARE(screen.size(), QSize(1280, 1024));
         const Matrix example = DatasetReader::read(TestPaths::sourceFile(QStringLiteral("examples/map.csv")));
-        const QString mismatch = MapPicture(screen).compare(example, QStringLiteral("intensity"), 40, 30, 2);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch + QLatin1Char('\n') + output));
+        // Coloured by intensity although no option named it.
+        const MapPicture picture(screen);
+        const QString mismatch = picture.compare(example, QStringLiteral("intensity"), 40, 30, 2);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch + QLatin1Char('\n') + output()));
+
+        // The centre of cell (12, 11) on the screen.
+        const double w = double(picture.raster.width()) / 40, h = double(picture.raster.height()) / 30;
+        const QPoint centre(picture.raster.left() + int(12.5 * w), picture.raster.bottom() - int(11.5 * h));
+        {
+            QFile position(pointer + QStringLiteral(".part"));
+            QVERIFY(position.open(QIODevice::WriteOnly));
+            position.write(QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y()) + '\n');
+        }
+        QVERIFY(QFile::rename(pointer + QStringLiteral(".part"), pointer));
+        QVERIFY(xvfb.waitForFinished(60000));
+        const QString all = output();
+        QVERIFY2(xvfb.exitCode() == 0, qPrintable(QStringLiteral("exit %1: %2").arg(xvfb.exitCode()).arg(all)));
+
+        const QRegularExpression line(
+            QStringLiteral("^pointer x ([-0-9.e]+), y ([-0-9.e]+)  cell \\(12, 11\\)  intensity (\\S+)$"),
+            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(all);
+        QVERIFY2(match.hasMatch(), qPrintable(all));
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 12) <= 0.5, qPrintable(match.captured(0)));
+        QVERIFY2(std::abs(match.captured(2).toDouble() - 11) <= 0.5, qPrintable(match.captured(0)));
+        QCOMPARE(match.captured(3),
+                 QString::number(example.metadata().value(11 * 40 + 12, "intensity").toDouble(), 'g', 8));
     }
 };
 
