@@ -1,5 +1,6 @@
 #include "chartui/PaintingSurfaceContainer.h"
 
+#include "chartui/ChartAppearance.h"
 #include "chartui/ChartSettings.h"
 #include "chartui/PaintingSurface.h"
 
@@ -148,6 +149,16 @@ QList<QAction*> PaintingSurfaceContainer::toolBarActions() const
 void PaintingSurfaceContainer::setDependencyInjector(DIContainer* dependencyInjector)
 {
     m_dependencyInjector = dependencyInjector;
+}
+
+QVariantMap PaintingSurfaceContainer::chartAppearance() const
+{
+    return ChartAppearance::of(m_chart);
+}
+
+void PaintingSurfaceContainer::setChartAppearance(const QVariantMap& appearance)
+{
+    ChartAppearance::apply(m_chart, appearance);
 }
 
 void PaintingSurfaceContainer::setFileNameProvider(FileNameProvider provider)

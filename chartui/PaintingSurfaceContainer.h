@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QVector>
 #include <QWidget>
 
@@ -68,6 +69,11 @@ public:
     // when errorMessage is given, the message for the user. Invokable: a host reaches it through
     // the meta-object of the container it finds in the node's window.
     Q_INVOKABLE bool exportTo(const QString& fileName, QString* errorMessage = nullptr);
+
+    // The chart's fonts, cursor information and layers as plain values (see ChartAppearance),
+    // for a host that keeps them between runs; invokable, as exportTo is.
+    Q_INVOKABLE QVariantMap chartAppearance() const;
+    Q_INVOKABLE void setChartAppearance(const QVariantMap& appearance);
 
     // The file dialog's filter: one entry per bitmap format (no description text), then SVG and
     // PDF.

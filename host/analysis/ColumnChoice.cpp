@@ -203,6 +203,12 @@ QString ColumnChoice::whyNoPair(const MetadataTable& table)
     QStringList names;
     for (const Column& column : columns)
         names << column.name;
+    const Columns chosen = choose(table);
+    if (!chosen.x.isEmpty() || !chosen.y.isEmpty()) {
+        return QStringLiteral("only one coordinate column (%1) and no second one named %2 or of whole numbers")
+            .arg(chosen.x.isEmpty() ? chosen.y : chosen.x,
+                 chosen.x.isEmpty() ? QStringLiteral("x") : QStringLiteral("y"));
+    }
     const QString found = whole.isEmpty() ? QStringLiteral("no column of whole numbers")
                                           : QStringLiteral("one column of whole numbers (%1)").arg(whole.first());
     return QStringLiteral("no X and Y columns to map: %1 and none named x or y among %2")

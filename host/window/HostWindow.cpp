@@ -48,6 +48,7 @@ const QString lastSettingsKey = QStringLiteral("lastSettings");
 const QString lastFolderKey = QStringLiteral("lastFolder");
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString splitterKey = QStringLiteral("window/splitter");
+const QString appearanceKey = QStringLiteral("window/chart");
 const QStringList columnKeys{QStringLiteral("xAxis"), QStringLiteral("yAxis"), QStringLiteral("zAxis")};
 const QString openHint = QStringLiteral("Open a dataset (File > Open dataset...) or drop a CSV file here.");
 const QString datasetFilter = QStringLiteral("Datasets (*.csv *.tsv *.txt);;All files (*)");
@@ -307,8 +308,9 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
         if (!nothing.isEmpty()) {
             showNothingToMap(nothing);
         } else if (m_inferGridOnLoad && inferGrid()) {
-            // A grid that cannot be inferred was reported; the node then maps the columns as they are.
-            m_mapIfGridFails = mappable;
+            // A grid that cannot be inferred was reported; the node then maps the columns as
+            // they are, or the Map tab says why it cannot.
+            m_mapIfGridFails = true;
         } else if (mappable) {
             startMap();
         } else {
@@ -388,6 +390,12 @@ void HostWindow::onMapReady()
     m_mapRunning = false;
     if (m_view) {
         m_view->hideNotice();
+        if (!m_appearanceRestored) {
+            m_appearanceRestored = true;
+            const QVariant kept = QSettings().value(appearanceKey);
+            if (kept.userType() == QMetaType::QVariantMap)
+                m_view->setChartAppearance(kept.toMap());
+        }
         // The node titles its axes after the index columns; the grid's come from positions.
         for (auto it = m_gridTitles.cbegin(); it != m_gridTitles.cend(); ++it)
             m_view->retitleAxis(it.key(), it.value());
@@ -498,6 +506,7 @@ bool HostWindow::inferGrid()
     const QString y = positions.y;
     m_gridDataset = m_dataset;
     m_mapIfGridFails = false;
+    coverOtherFilesMap(QStringLiteral("Inferring the grid of %1...").arg(datasetName()));
     statusBar()->showMessage(QStringLiteral("Inferring the grid of '%1' and '%2'...").arg(x, y));
     m_progress->setRange(0, 0);
     m_progress->show();
@@ -543,8 +552,12 @@ void HostWindow::onGridFitted()
         return;
     if (!error.isEmpty()) {
         statusBar()->showMessage(QStringLiteral("No grid: %1").arg(error));
-        if (m_mapIfGridFails)
-            startMap(); // the node maps the columns as they are, or asks
+        if (m_mapIfGridFails) {
+            if (chooseColumns(m_dataset))
+                startMap(); // the node maps the columns as they are, or asks
+            else
+                showNoPair();
+        }
         showError(QStringLiteral("Cannot infer the grid"), error);
         emit gridInferred(false, error);
         return;
@@ -770,16 +783,22 @@ void HostWindow::startMap()
 {
     if (!m_session || m_dataset.isNull())
         return;
-    if (m_view) {
+    coverOtherFilesMap(QStringLiteral("Computing the map of %1...").arg(datasetName()));
+    if (m_view)
         m_mapStack->setCurrentWidget(m_view->widget());
-        // Until the new map is ready the chart would show the previous file's.
-        m_view->showNotice(QStringLiteral("Computing the map of %1...").arg(datasetName()));
-    }
     m_mapRunning = true;
     m_session->map(m_dataset);
     if (m_session->awaitingConfirmation())
         onConfirmationChanged(true);
     updateActions();
+}
+
+void HostWindow::coverOtherFilesMap(const QString& text)
+{
+    // Until the new map is ready the chart would show the previous file's; a map of this
+    // dataset (new settings, a new column) is the node's to clear.
+    if (m_view && (m_session->dataset() != m_dataset || m_view->isNoticeShown()))
+        m_view->showNotice(text);
 }
 
 void HostWindow::onConfirmationChanged(bool asked)
@@ -834,6 +853,9 @@ void HostWindow::storeWindowState()
     settings.setValue(geometryKey, saveGeometry());
     if (m_view && m_view->splitter())
         settings.setValue(splitterKey, m_view->splitter()->saveState());
+    // Only a chart that showed a map (and so was given back what was kept) replaces it.
+    if (m_view && m_appearanceRestored)
+        settings.setValue(appearanceKey, m_view->chartAppearance());
 }
 
 void HostWindow::restoreWindowState()

@@ -146,6 +146,8 @@ private:
     // Feeds the node, with the chart covered until the new map is ready.
     void startMap();
     void showNoPair();
+    // Lays the notice over the chart when it shows another dataset's map (or a notice already).
+    void coverOtherFilesMap(const QString& text);
     void storeWindowState();
     void restoreWindowState();
     QString datasetName() const;
@@ -179,6 +181,8 @@ private:
     // The grid inference's report and the titles it gives the axes (index column -> source).
     QString m_gridReport;
     QMap<QString, QString> m_gridTitles;
+    // The chart's kept fonts and layers are given back once the first map has its legend.
+    bool m_appearanceRestored = false;
     TableView* m_metadataView = nullptr;
     QPushButton* m_addSequenceButton = nullptr;
     QMenu* m_recentMenu = nullptr;

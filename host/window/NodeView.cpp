@@ -207,3 +207,19 @@ bool NodeView::eventFilter(QObject* watched, QEvent* event)
         emit confirmationChanged(false);
     return false;
 }
+
+QVariantMap NodeView::chartAppearance() const
+{
+    QVariantMap appearance;
+    if (m_container)
+        QMetaObject::invokeMethod(m_container, "chartAppearance", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QVariantMap, appearance));
+    return appearance;
+}
+
+void NodeView::setChartAppearance(const QVariantMap& appearance)
+{
+    if (m_container)
+        QMetaObject::invokeMethod(m_container, "setChartAppearance", Qt::DirectConnection,
+                                  Q_ARG(QVariantMap, appearance));
+}

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <QGraphicsObject>
 #include <QGraphicsView>
@@ -39,6 +40,11 @@ public:
     void showNotice(const QString& text);
     void hideNotice();
     bool isNoticeShown() const;
+
+    // The chart's fonts, cursor information and layers (empty without a chart surface), and
+    // their restoration from such a map.
+    QVariantMap chartAppearance() const;
+    void setChartAppearance(const QVariantMap& appearance);
 
     // Gives the axis titled `from` the title `to`; false when no axis has that title.
     bool retitleAxis(const QString& from, const QString& to);

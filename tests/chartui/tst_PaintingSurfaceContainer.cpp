@@ -167,6 +167,7 @@ private slots:
     void saveCancelledWritesNothing();
     void saveWritesWhatExportWrites();
     void savePreferringASuffix_data();
+    void appearanceKeptAndHostileValuesPassedOver();
     void savePreferringASuffix();
 
 private:
@@ -864,6 +865,37 @@ void tst_PaintingSurfaceContainer::savePreferringASuffix()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
     QVERIFY(QFileInfo(path(written)).size() > 0);
     QVERIFY(!busyDialogLeft());
+}
+
+void tst_PaintingSurfaceContainer::appearanceKeptAndHostileValuesPassedOver()
+{
+    ChartXY* chart = m_container->chart();
+    chart->setTitle("Title");
+    const QVariantMap before = m_container->chartAppearance();
+    QCOMPARE(before.value("layers").toList().size(), 2); // the map and its grid
+
+    // Values of the wrong kind, and a layer the chart does not have, change nothing.
+    m_container->setChartAppearance({{"titleFont", "Serif"},
+                                     {"cursorInfo", "no"},
+                                     {"layers", QVariantList{QVariantMap{{"name", "absent"}, {"visible", false}}}},
+                                     {"xLabelFont", QVariant()}});
+    QCOMPARE(m_container->chartAppearance(), before);
+
+    // A kept appearance comes back whole: fonts, switch, the layers' order, visibility, colour.
+    QVariantMap changed = before;
+    QFont title = chart->titleFont();
+    title.setPointSize(9);
+    changed.insert("titleFont", title);
+    changed.insert("cursorInfo", false);
+    QVariantList layers = changed.value("layers").toList();
+    QVariantMap grid = layers.at(1).toMap();
+    grid.insert("visible", false);
+    grid.insert("color", QColor(Qt::magenta));
+    changed.insert("layers", QVariantList{grid, layers.at(0)});
+    m_container->setChartAppearance(changed);
+    QCOMPARE(m_container->chartAppearance(), changed);
+    QCOMPARE(chart->plots().first()->name(), QString());
+    QVERIFY(!chart->showCursorInfo());
 }
 
 QTEST_MAIN(tst_PaintingSurfaceContainer)

@@ -78,6 +78,30 @@ private slots:
         QCOMPARE(chosen.hasPair(), !expected.at(0).isEmpty());
     }
 
+    void whyNoPair_data()
+    {
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("spectra only") << QStringList{} << "no metadata columns, only spectra";
+        QTest::newRow("fractions") << QStringList{"value"}
+                                   << "no X and Y columns to map: no column of whole numbers and none named x or y "
+                                      "among value";
+        QTest::newRow("one coordinate") << QStringList{"x", "value"}
+                                        << "only one coordinate column (x) and no second one named y or of whole "
+                                           "numbers";
+    }
+
+    void whyNoPair()
+    {
+        QFETCH(QStringList, header);
+        QFETCH(QString, why);
+        QVector<QVariant> row;
+        for (const QString& name : header)
+            row.append(name == "x" ? QVariant(3) : QVariant(0.5));
+        const Matrix dataset = TestDatasets::make(header.toVector(), {row});
+        QCOMPARE(ColumnChoice::whyNoPair(dataset.metadata()), why);
+    }
+
     void kindsLookAtTheCheckedRowsOnly()
     {
         // Whole numbers in the rows the node checks, then a fraction: the column counts as whole,

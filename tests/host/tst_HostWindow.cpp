@@ -521,6 +521,18 @@ private slots:
         QVERIFY(splitter);
         splitter->setSizes({500, 300});
         const QList<int> sizes = splitter->sizes();
+        // As the chart settings dialog leaves them: a larger axis title, the grid layer hidden.
+        QVariantMap appearance = m_window->nodeView()->chartAppearance();
+        QFont font = appearance.value("xTitleFont").value<QFont>();
+        font.setPointSize(17);
+        appearance.insert("xTitleFont", font);
+        QVariantList layers = appearance.value("layers").toList();
+        QCOMPARE(layers.size(), 2);
+        QVariantMap grid = layers.at(1).toMap();
+        grid.insert("visible", false);
+        layers[1] = grid;
+        appearance.insert("layers", layers);
+        m_window->nodeView()->setChartAppearance(appearance);
         m_window->close();
 
         makeWindow();
@@ -528,6 +540,10 @@ private slots:
         QCOMPARE(m_window->lastFolder(), QFileInfo(example()).absolutePath());
         QVERIFY(openAndMap(example()));
         QCOMPARE(m_window->nodeView()->splitter()->sizes(), sizes);
+        const QVariantMap kept = m_window->nodeView()->chartAppearance();
+        QCOMPARE(kept.value("xTitleFont").value<QFont>().pointSize(), 17);
+        QCOMPARE(kept.value("layers").toList().at(1).toMap().value("visible").toBool(), false);
+        QCOMPARE(kept.value("layers").toList().at(0).toMap().value("visible").toBool(), true);
     }
 
 private:
