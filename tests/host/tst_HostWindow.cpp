@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -459,6 +460,43 @@ private slots:
         QVERIFY2(!m_window->pointerReadout()->text().contains("cell"), qPrintable(m_window->pointerReadout()->text()));
     }
 
+    void shiftDragZoomsAndDoubleClickFits()
+    {
+        QVERIFY(openAndMap(example()));
+        QWidget* target = m_window->nodeView()->surface()->viewport();
+        const QRect fitted = MapPicture(mapImage()).raster;
+        QVERIFY(fitted.width() > 100);
+        // Shift + left drag over the middle half of the map zooms to it: the map grows.
+        const QPoint from = fitted.topLeft() + QPoint(fitted.width() / 4, fitted.height() / 4);
+        const QPoint to = fitted.bottomRight() - QPoint(fitted.width() / 4, fitted.height() / 4);
+        const QPointF corner = valueAt(target, from);
+        // Mouse events as a window system delivers them: the move carries the held button.
+        const auto send = [target](QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::ShiftModifier);
+            QApplication::sendEvent(target, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        // The map now fills the plotting area, whose top left corner shows the band's.
+        const MapPicture zoomed(mapImage());
+        QVERIFY(zoomed.found());
+        QVERIFY2(zoomed.raster.width() > fitted.width(), qPrintable(QString::number(zoomed.raster.width())));
+        const QPointF zoomedCorner = valueAt(target, zoomed.raster.topLeft() + QPoint(1, 1));
+        QVERIFY2(std::abs(zoomedCorner.x() - corner.x()) < 0.5 && std::abs(zoomedCorner.y() - corner.y()) < 0.5,
+                 qPrintable(QStringLiteral("(%1, %2) instead of (%3, %4)")
+                                .arg(zoomedCorner.x())
+                                .arg(zoomedCorner.y())
+                                .arg(corner.x())
+                                .arg(corner.y())));
+        // A double click fits the map again.
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+        const QRect refitted = MapPicture(mapImage()).raster;
+        QVERIFY2(std::abs(refitted.width() - fitted.width()) <= 2 && std::abs(refitted.left() - fitted.left()) <= 2,
+                 qPrintable(QStringLiteral("%1 px wide at %2").arg(refitted.width()).arg(refitted.left())));
+    }
+
     void dropOnTheChartOpens()
     {
         QVERIFY(openAndMap(example()));
@@ -547,6 +585,16 @@ private slots:
     }
 
 private:
+    // The chart units under a pixel of the chart surface, as the pointer's read-out gives them.
+    QPointF valueAt(QWidget* surfaceViewport, const QPoint& pixel) const
+    {
+        QTest::mouseMove(surfaceViewport, pixel);
+        static const QRegularExpression pattern(QStringLiteral("^x ([-0-9.e]+), y ([-0-9.e]+)"));
+        const QRegularExpressionMatch match = pattern.match(m_window->pointerReadout()->text());
+        return match.hasMatch() ? QPointF(match.captured(1).toDouble(), match.captured(2).toDouble())
+                                : QPointF(qQNaN(), qQNaN());
+    }
+
     // The titles of the chart's axes, as the host reaches them.
     QStringList axisTitles() const
     {
