@@ -122,6 +122,8 @@ int main(int argc, char* argv[])
     if (options.verbose) {
         // A line per map, after it reached the screen: scripts (and the smoke test) wait for it.
         QObject::connect(&window, &HostWindow::mapReady, &window, [&window, &out] {
+            // The chart lays itself out for the new legend through posted events: those first.
+            QCoreApplication::sendPostedEvents();
             window.repaint();
             QApplication::sync();
             out << "map ready" << Qt::endl;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGraphicsObject>
 #include <QGraphicsView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -36,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include <cmath>
@@ -64,20 +66,29 @@ private:
         m_window->show();
     }
 
+    // The chart lays itself out again for the legend the finished map adds, through posted
+    // layout requests: what the screen shows once they have run.
+    static bool settled(bool ready)
+    {
+        for (int i = 0; ready && i < 3; ++i)
+            QCoreApplication::processEvents();
+        return ready;
+    }
+
     // Opens a file and waits until its map is drawn.
     bool openAndMap(const QString& fileName)
     {
         QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
         QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
         m_window->openDataset(fileName);
-        return loaded.wait(60000) && (mapped.count() > 0 || mapped.wait(60000));
+        return settled(loaded.wait(60000) && (mapped.count() > 0 || mapped.wait(60000)));
     }
 
     bool waitForMap(const std::function<void()>& action)
     {
         QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
         action();
-        return mapped.count() > 0 || mapped.wait(60000);
+        return settled(mapped.count() > 0 || mapped.wait(60000));
     }
 
     template <typename T>
@@ -495,6 +506,29 @@ private slots:
         const QRect refitted = MapPicture(mapImage()).raster;
         QVERIFY2(std::abs(refitted.width() - fitted.width()) <= 2 && std::abs(refitted.left() - fitted.left()) <= 2,
                  qPrintable(QStringLiteral("%1 px wide at %2").arg(refitted.width()).arg(refitted.left())));
+    }
+
+    void longTitleShowsWholeInATooltip()
+    {
+        const QString title = QStringLiteral("A title far longer than the chart is wide: ")
+                              + QString(200, QLatin1Char('w'));
+        m_window->applyValues({{"title", title}});
+        QVERIFY(openAndMap(example()));
+        QGraphicsView* surface = m_window->nodeView()->surface();
+        QGraphicsItem* shown = nullptr;
+        for (QGraphicsItem* item : surface->scene()->items()) {
+            if (item->toGraphicsObject() && item->toGraphicsObject()->inherits("Charts::GraphicsTextWidget")
+                && item->toolTip() == title)
+                shown = item;
+        }
+        QVERIFY2(shown, "no elided title carries the whole title as its tool tip");
+        QVERIFY(shown->sceneBoundingRect().width() <= surface->width());
+        // Hovering the title shows it whole.
+        const QPoint at = surface->mapFromScene(shown->sceneBoundingRect().center());
+        QHelpEvent help(QEvent::ToolTip, at, surface->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(surface->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), title);
+        QToolTip::hideText();
     }
 
     void dropOnTheChartOpens()
