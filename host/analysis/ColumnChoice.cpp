@@ -102,14 +102,16 @@ ColumnChoice::Kind ColumnChoice::kindOf(const MetadataTable& table, const QStrin
     std::unique_ptr<bool[]> ok(new bool[size_t(count)]);
     table.readReals(index, 0, count, values.get(), ok.get());
     Kind kind = NoValues;
+    qint64 texts = 0, numbers = 0;
     for (qint64 row = 0; row < count; ++row) {
         if (!ok[row]) {
             // An empty cell says nothing; anything else that is not a number is text.
             const QVariant cell = table.value(row, column);
             if (cell.isValid() && !cell.toString().isEmpty())
-                return Text;
+                ++texts;
             continue;
         }
+        ++numbers;
         const double v = values[row];
         // Whole as the node counts it: a number that an int holds exactly.
         const bool whole = std::isfinite(v) && v == std::trunc(v) && v >= double(INT_MIN) && v <= double(INT_MAX);
@@ -118,7 +120,8 @@ ColumnChoice::Kind ColumnChoice::kindOf(const MetadataTable& table, const QStrin
         else if (kind == NoValues)
             kind = Integral;
     }
-    return kind;
+    // Numbers with a few unreadable cells are still numbers (the mapping leaves those rows out).
+    return texts > 0 && texts >= numbers ? Text : kind;
 }
 
 int ColumnChoice::nameRank(const QString& name, QChar axis)

@@ -23,7 +23,8 @@ public:
     };
 
     // What a column holds, judged from its first sampledRows rows (the rows the node checks
-    // before it maps): no values, whole numbers only, numbers, or some text.
+    // before it maps): no values, whole numbers, numbers, or text (at least as many texts as
+    // numbers; the numbers' rows decide otherwise, a few unreadable cells aside).
     enum Kind { NoValues, Integral, Numeric, Text };
     static constexpr qint64 sampledRows = 1000;
     static Kind kindOf(const MetadataTable& table, const QString& column);

@@ -299,12 +299,13 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
     if (m_session) {
         const bool mappable = chooseColumns(dataset);
         // The node's columns now hold what this dataset is mapped by.
-        const QString nothing =
-            mappable ? MappingCheck::nothingToMap(dataset, m_session->value(QStringLiteral("xAxis")).toString(),
-                                                  m_session->value(QStringLiteral("yAxis")).toString(),
-                                                  m_session->value(QStringLiteral("zAxis")).toString(),
-                                                  m_mappingOptions.leaveOutUnreadable)
-                     : QString();
+        const QString nothing = mappable
+                                    ? MappingCheck::nothingToMap(dataset,
+                                                                 m_session->value(QStringLiteral("xAxis")).toString(),
+                                                                 m_session->value(QStringLiteral("yAxis")).toString(),
+                                                                 m_session->value(QStringLiteral("zAxis")).toString(),
+                                                                 m_mappingOptions.leaveOutUnreadable)
+                                    : QString();
         if (!nothing.isEmpty()) {
             showNothingToMap(nothing);
         } else if (m_inferGridOnLoad && inferGrid()) {

@@ -110,6 +110,7 @@ private slots:
         for (int i = 0; i < int(ColumnChoice::sampledRows); ++i)
             rows.append({i, i + 0.5, QVariant(), i % 2 ? QVariant("odd") : QVariant(i)});
         rows.append({0.5, 1.0, 3, 4});
+        rows[3][1] = "n/a"; // one unreadable cell among numbers
         const Matrix dataset = TestDatasets::make({"whole", "half", "empty", "mixed"}, rows);
         const MetadataTable& table = dataset.metadata();
         QCOMPARE(ColumnChoice::kindOf(table, "whole"), ColumnChoice::Integral);
