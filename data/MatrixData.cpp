@@ -83,3 +83,12 @@ bool MatrixData::writeValues(quint64 firstValue, const float* values, quint64 co
     return m_file.seek(static_cast<qint64>(4 * firstValue))
            && m_file.write(reinterpret_cast<const char*>(values), bytes) == bytes && m_file.flush();
 }
+
+bool MatrixData::setRows(quint64 rows)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_file.resize(static_cast<qint64>(4 * (rows + 1) * m_columns)))
+        return false;
+    m_rows = rows;
+    return true;
+}

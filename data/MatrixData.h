@@ -34,6 +34,10 @@ public:
     // Writes `count` values starting at value index `firstValue` of the file (the leading row
     // starts at 0, row r at (r + 1) * columns); false when the file refuses.
     bool writeValues(quint64 firstValue, const float* values, quint64 count);
+    // Sets the number of rows and sizes the numbers file to hold them, for a dataset being
+    // filled (its rows written through the file's name) before any of its rows is mapped;
+    // false when the file cannot be sized.
+    bool setRows(quint64 rows);
 
 private:
     quint64 m_rows;

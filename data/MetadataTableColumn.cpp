@@ -410,6 +410,15 @@ quint32 MetadataTableColumn::addText(const QString& text)
     return static_cast<quint32>(m_texts.size() - 1);
 }
 
+void MetadataTableColumn::clear()
+{
+    m_compact = true;
+    m_kinds.clear();
+    m_payload.clear();
+    m_texts.clear();
+    m_variants.clear();
+}
+
 void MetadataTableColumn::append(const MetadataTableColumn& part, const quint32* poolIndex)
 {
     Q_ASSERT(m_compact && part.m_compact);

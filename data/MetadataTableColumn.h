@@ -139,6 +139,8 @@ public:
     // of `part` hold numbers that `poolIndex` maps to indices in this column's pool; the pool
     // of `part` is not used.
     void append(const MetadataTableColumn& part, const quint32* poolIndex);
+    // Empties the column (compact again), keeping its storage for the cells that come next.
+    void clear();
 
 private:
     void appendCell(Kind kind, quint64 payload)

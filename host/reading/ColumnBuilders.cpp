@@ -23,6 +23,21 @@ ColumnBuilders::ColumnBuilders(const DatasetLayout& layout, qint64 fieldBytes)
 {
 }
 
+void ColumnBuilders::reset()
+{
+    m_rows = 0;
+    m_lines = 0;
+    m_complete = false;
+    m_failed = false;
+    m_failureLine = 0;
+    m_failureReason.clear();
+    m_numbers.clear();
+    for (MetadataTableColumn& column : m_columns)
+        column.clear();
+    for (TextPool& texts : m_pools)
+        texts.clear();
+}
+
 bool ColumnBuilders::fail(qint64 line, const QString& reason)
 {
     m_failed = true;

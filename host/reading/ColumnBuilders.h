@@ -22,6 +22,9 @@ public:
     // A field longer than `fieldBytes` is refused.
     ColumnBuilders(const DatasetLayout& layout, qint64 fieldBytes);
 
+    // Ready for another chunk, as if new, keeping the storage that the cells had.
+    void reset();
+
     // Parses the records of [begin, end). False when a record is refused (see failureLine and
     // failureReason) or when `tick` stopped the parse.
     bool parse(const char* begin, const char* end, const Tick& tick);

@@ -130,6 +130,9 @@ private:
     std::deque<std::size_t> m_todo;          // chunks waiting for a helper
     bool m_noMore = false;
     std::size_t m_merged = 0; // chunks moved into the dataset
+    // Builders of merged chunks, for the next chunks to parse into: their storage is already
+    // faulted in and sized for a chunk.
+    std::vector<std::unique_ptr<ColumnBuilders>> m_spare;
 
     std::mutex m_mergeMutex; // guards m_merge, m_mergedBytes and m_memoryRows
     qint64 m_mergedBytes = 0;
@@ -226,10 +229,10 @@ void ReadRun::merge()
         }
         m_merge->append(*job->output, m_fileName);
         job->lines = job->output->lines();
-        job->output.reset();
         job->input = RecordChunker::Chunk();
         {
             std::lock_guard<std::mutex> lock(m_jobsMutex);
+            m_spare.push_back(std::move(job->output));
             ++m_merged;
         }
         m_jobsChanged.notify_all();
@@ -246,7 +249,17 @@ void ReadRun::merge()
 
 void ReadRun::parse(std::size_t index, Job& job, RecordChunker& chunker)
 {
-    job.output = std::make_unique<ColumnBuilders>(m_layout, m_limits.fieldBytes);
+    {
+        std::lock_guard<std::mutex> lock(m_jobsMutex);
+        if (!m_spare.empty()) {
+            job.output = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    if (job.output)
+        job.output->reset();
+    else
+        job.output = std::make_unique<ColumnBuilders>(m_layout, m_limits.fieldBytes);
     const char* begin = job.input.buffer.data();
     const char* end = begin + job.input.buffer.size;
     if (job.input.tooLong) {
@@ -434,6 +447,7 @@ Matrix ReadRun::run()
             throw DatasetReader::Cancelled(); // stopped without a fault: only a cancel stops a chunk
         }
         m_jobs.clear();
+        m_spare.clear();
         report(0.9);
         // Everything parsed: now the dataset is made and filled, or not at all.
         Matrix matrix = m_merge->finish(m_fileName);

@@ -53,6 +53,13 @@ public:
     }
 
     std::size_t size() const { return m_keys.size(); }
+    // Forgets every text, keeping the storage for the texts that come next.
+    void clear()
+    {
+        m_keys.clear();
+        m_bytes.clear();
+        std::fill(m_slots.begin(), m_slots.end(), Slot());
+    }
 
     // Asks for the slot where a look-up of the hash starts, so that the look-ups of a record's
     // texts overlap their waits for memory.

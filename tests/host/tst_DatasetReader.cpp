@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/stat.h>
@@ -535,13 +536,23 @@ private slots:
 
     void missingFile() { QVERIFY_EXCEPTION_THROWN(DatasetReader::read(m_dir.filePath("absent.csv")), CommonException); }
 
-    // Stretches split at record ends, never inside quoted line ends, and come back in order.
+    // Stretches split at record ends, never inside quoted line ends, and come back in order;
+    // with many small stretches each stretch's storage is reused for later ones.
+    void largeFileInParallel_data()
+    {
+        QTest::addColumn<qint64>("chunkBytes");
+        QTest::newRow("stretches chosen by size") << qint64(0);
+        QTest::newRow("many small stretches") << qint64(16 << 10);
+    }
     void largeFileInParallel()
     {
+        QFETCH(qint64, chunkBytes);
         const int rows = 60000;
         const QByteArray content = bigFile(rows);
         QVERIFY(content.size() > 2 << 20); // several stretches
-        const Matrix m = DatasetReader::read(write(content));
+        DatasetReader::Limits limits;
+        limits.chunkBytes = chunkBytes;
+        const Matrix m = DatasetReader::read(write(content), {}, nullptr, limits);
         QCOMPARE(m.rows(), quint64(rows));
         const MetadataTable& t = m.metadata();
         std::vector<qint64> ids(rows);
@@ -551,18 +562,27 @@ private slots:
         for (int i = 0; i < rows; ++i) {
             QCOMPARE(ids[size_t(i)], qint64(i));
             QCOMPARE(halves[size_t(i)], i / 4.0);
+            QCOMPARE(t.value(i, "class").toString(), QStringLiteral("c%1").arg(i % 7));
         }
         for (int i : {0, 1, 2, 3, 29999, 30001, rows - 1}) {
             QCOMPARE(t.value(i, "note").toString(),
                      i % 3 == 0 ? QStringLiteral("say \"hi\"\n%1").arg(i) : QStringLiteral("plain"));
-            QCOMPARE(t.value(i, "class").toString(), QStringLiteral("c%1").arg(i % 7));
         }
         // Repeated texts share one string across the stretches.
         QCOMPARE(t.value(1, "class").toString().constData(), t.value(1 + 7 * 8000, "class").toString().constData());
-        const float* last = m.mapRow(0, rows - 1, -1);
-        QCOMPARE(last[0], float(rows - 1));
-        QCOMPARE(last[1], -float(rows - 1));
-        m.unmap(const_cast<float*>(last));
+        // Every row's spectral values at its own place, and the numbers file ends with the last row.
+        const float* leading = m.mapLeadingRow();
+        QVERIFY(leading);
+        QCOMPARE(leading[0], 10.0f);
+        QCOMPARE(leading[1], 20.0f);
+        float* values = m.mapRow(0, 0, 2 * rows);
+        QVERIFY(values);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(values[2 * i], float(i));
+            QCOMPARE(values[2 * i + 1], -float(i));
+        }
+        m.unmap(values);
+        QVERIFY_EXCEPTION_THROWN(m.mapRow(0, rows, 1), std::runtime_error);
     }
 
     // A pipe has no size: it is read to its end.
