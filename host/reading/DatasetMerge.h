@@ -4,7 +4,6 @@
 #include "data/MetadataTableColumn.h"
 #include "host/reading/TextPool.h"
 
-#include <memory>
 #include <vector>
 
 class ColumnBuilders;
