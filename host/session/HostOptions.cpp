@@ -34,6 +34,7 @@ struct Parser
         parser.addOption(force);
         parser.addOption(verbose);
         parser.addOption(grid);
+        parser.addOption(band);
         parser.addPositionalArgument(QStringLiteral("dataset"), QStringLiteral("Delimited text file (CSV) to map."),
                                      QStringLiteral("[dataset]"));
     }
@@ -69,6 +70,12 @@ struct Parser
                                             "non-integral coordinates, very many rows).")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Print the time spent loading, mapping and writing.")};
+    QCommandLineOption band{
+        QStringLiteral("band"),
+        QStringLiteral("Colour by a band of the spectra: LO:HI in wavenumbers, then optionally :integral (the area\n"
+                       "above a straight baseline through the band's ends, the default), :peak (the height above\n"
+                       "that baseline) or :max-position (where that height is largest). Render command only."),
+        QStringLiteral("LO:HI[:METHOD]")};
     QCommandLineOption grid{
         QStringLiteral("grid"),
         QStringLiteral("'auto': derive integer index columns from floating-point X and Y positions."),
@@ -148,6 +155,13 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
             return fail(QStringLiteral("--grid takes 'auto' or 'none', not '%1'").arg(mode));
     }
 
+    if (p.parser.isSet(p.band)) {
+        QString reason;
+        options.band = Band::parse(p.parser.value(p.band), &reason);
+        if (!options.band)
+            return fail(QStringLiteral("--band: %1").arg(reason));
+    }
+
     const QStringList positional = p.parser.positionalArguments();
     if (positional.size() > 1)
         return fail(QStringLiteral("one dataset at a time, not %1: %2")
@@ -159,6 +173,10 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         return fail(QStringLiteral("--render needs an output file name"));
     if (options.rendering() && options.dataset.isEmpty())
         return fail(QStringLiteral("--render needs a dataset"));
+    if (options.band && !options.rendering())
+        return fail(QStringLiteral("--band works with --render only"));
+    if (options.band && !options.colorColumn.isNull())
+        return fail(QStringLiteral("--band and --color both choose the colour column: give one of them"));
     return options;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "host/analysis/Band.h"
 #include "host/session/SettingsFile.h"
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The host's command line: the window's optional dataset, or the headless render job and its
 // settings. Parsing never exits the process: the caller prints `error` or the help text.
@@ -41,6 +44,9 @@ struct HostOptions
     bool force = false;
     bool verbose = false;
     bool gridAuto = false;
+    // Colour by a band of the spectra: the band's column is computed and becomes the colour
+    // column (render command only).
+    std::optional<Band> band;
 
     bool helpRequested = false;
     bool versionRequested = false;

@@ -3,6 +3,7 @@
 #include "data/CommonException.h"
 #include "data/MappingCheck.h"
 #include "data/MappingOptions.h"
+#include "host/analysis/BandColumn.h"
 #include "host/analysis/ColumnChoice.h"
 #include "host/analysis/GridInference.h"
 #include "host/icons/IconFontService.h"
@@ -179,6 +180,28 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     const auto given = [&values](const char* key, const QVariant& value) {
         values.append({QLatin1String(key), value});
     };
+
+    if (m_options.band) {
+        // The band's column joins the metadata and colours the map, over any colour column
+        // from the settings file.
+        timer.restart();
+        const Band& band = *m_options.band;
+        try {
+            const BandColumn::Result result = BandColumn::compute(dataset, band);
+            BandColumn::addColumn(dataset, result);
+            const QString report = BandColumn::report(result);
+            if (!report.isEmpty())
+                err << "mapping-host: " << band.columnName() << ": " << report << Qt::endl;
+        } catch (const CommonException& e) {
+            return fail(HostOptions::UsageProblem, QStringLiteral("--band %1: %2").arg(band.columnName(), e.message()));
+        } catch (const std::exception& e) {
+            return fail(HostOptions::DatasetProblem,
+                        QStringLiteral("%1: %2").arg(m_options.dataset, QString::fromUtf8(e.what())));
+        }
+        given("zAxis", band.columnName());
+        if (m_options.verbose)
+            err << "mapping-host: band column " << seconds(timer) << Qt::endl;
+    }
 
     // A column the node does not find would silently become the first one: name it instead.
     QString xColumn, yColumn;

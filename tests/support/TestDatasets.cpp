@@ -16,6 +16,20 @@ Matrix TestDatasets::make(const QVector<QString>& columns, const QVector<QVector
     return matrix;
 }
 
+Matrix TestDatasets::make(const QVector<QString>& columns, const QVector<QVector<QVariant>>& rows,
+                          const std::vector<float>& wavenumbers, const std::vector<std::vector<float>>& spectra)
+{
+    Matrix matrix = make(columns, rows, wavenumbers.size());
+    const quint64 width = wavenumbers.size();
+    bool written = matrix.data()->writeValues(0, wavenumbers.data(), width);
+    for (size_t r = 0; r < spectra.size() && r < static_cast<size_t>(rows.size()); ++r)
+        written = written && spectra[r].size() == width
+                  && matrix.data()->writeValues((r + 1) * width, spectra[r].data(), width);
+    if (!written)
+        qFatal("TestDatasets: the spectra could not be written");
+    return matrix;
+}
+
 Matrix TestDatasets::grid(int width, int height, const std::function<double(int x, int y)>& z)
 {
     QVector<QVector<QVariant>> rows;

@@ -6,12 +6,17 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 // Small in-memory datasets for tests: metadata given row by row, no spectral values unless asked.
 struct TestDatasets
 {
     static Matrix make(const QVector<QString>& columns, const QVector<QVector<QVariant>>& rows,
                        quint64 spectralColumns = 0);
+    // The same with spectral values: the header's wavenumbers and one spectrum per row (each as
+    // long as `wavenumbers`), written to the numbers file.
+    static Matrix make(const QVector<QString>& columns, const QVector<QVector<QVariant>>& rows,
+                       const std::vector<float>& wavenumbers, const std::vector<std::vector<float>>& spectra);
     // A width x height grid with one row per cell, row by row: columns x, y, z = z(x, y) and
     // z2 = -z.
     static Matrix grid(int width, int height, const std::function<double(int x, int y)>& z);

@@ -1,0 +1,145 @@
+// The render command coloured by a band of the spectra (--band): the picture follows the band's
+// values across the map, and values the band cannot use end with exit 64 and a message.
+
+#include "tests/host/MapPicture.h"
+#include "tests/support/TestPaths.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr int columns = 20;
+constexpr int rows = 10;
+
+// A map whose spectra carry a Gaussian peak at 1050 growing with x on a flat background, with
+// the header from the highest wavenumber down and one NaN inside the band.
+QByteArray peakMap()
+{
+    QByteArray csv = "x,y,label";
+    for (int w = 1200; w >= 900; w -= 5)
+        csv += ',' + QByteArray::number(w);
+    csv += '\n';
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ",spot";
+            for (int w = 1200; w >= 900; w -= 5) {
+                const double d = (w - 1050) / 15.0;
+                const bool gap = x == 3 && y == 4 && w == 1040;
+                csv += ','
+                       + (gap ? QByteArray("NaN") : QByteArray::number((1.0 + x) * std::exp(-0.5 * d * d) + 2, 'g', 9));
+            }
+            csv += '\n';
+        }
+    }
+    return csv;
+}
+
+// Red less blue: the colour bar runs from blue (lowest) to red (highest).
+int warmth(const QColor& c)
+{
+    return c.red() - c.blue();
+}
+
+} // namespace
+
+class tst_RenderBand : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_dataset;
+
+    struct Run
+    {
+        int exitCode = -1;
+        QString err;
+    };
+
+    Run render(const QStringList& arguments)
+    {
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        host.setProcessEnvironment(environment);
+        host.start(TestPaths::hostBinary(), QStringList{"--render", m_dir.filePath("band.png")} + arguments);
+        Run run;
+        if (!host.waitForFinished(120000)) {
+            host.kill();
+            host.waitForFinished();
+            return run;
+        }
+        run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -2;
+        run.err = QString::fromUtf8(host.readAllStandardError());
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_dataset = TestPaths::writeFile(QDir(m_dir.path()), QStringLiteral("peaks.csv"), peakMap());
+    }
+
+    void coloursFollowTheBand_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::newRow("integral") << "1000:1100";
+        QTest::newRow("peak") << "1000:1100:peak";
+    }
+    void coloursFollowTheBand()
+    {
+        QFETCH(QString, band);
+        const Run run = render({"--x", "x", "--y", "y", "--band", band, m_dataset});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // The NaN inside the band is left out of its row, and the user hears of it.
+        QVERIFY2(run.err.contains(QLatin1String("left out in 1 row")), qPrintable(run.err));
+
+        const MapPicture picture{QImage(m_dir.filePath("band.png"))};
+        QVERIFY(picture.found());
+        QVector<int> byColumn(columns, 0);
+        for (int x = 0; x < columns; ++x) {
+            for (int y = 1; y < rows; y += 3)
+                byColumn[x] += warmth(picture.cell(x, y, columns, rows));
+        }
+        const int coldest = int(std::min_element(byColumn.begin(), byColumn.end()) - byColumn.begin());
+        const int warmest = int(std::max_element(byColumn.begin(), byColumn.end()) - byColumn.begin());
+        QCOMPARE(coldest, 0);
+        QCOMPARE(warmest, columns - 1);
+        QVERIFY(MapPicture::near(picture.cell(0, 5, columns, rows), Qt::blue, 40));
+        QVERIFY(MapPicture::near(picture.cell(columns - 1, 5, columns, rows), Qt::red, 40));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one bound") << QStringList{"--band", "1000"} << "--band: a band is LO:HI";
+        QTest::newRow("not numbers") << QStringList{"--band", "low:high"} << "which is not a finite number";
+        QTest::newRow("unknown method") << QStringList{"--band", "1000:1100:area"} << "names the method 'area'";
+        QTest::newRow("beside the spectra")
+            << QStringList{"--band", "2000:2100"}
+            << "--band 2000-2100 integral: no spectral column lies in the band 2000 to 2100 (the spectral columns "
+               "span 900 to 1200)";
+        QTest::newRow("with --color") << QStringList{"--band", "1000:1100", "--color", "label"}
+                                      << "--band and --color both choose the colour column";
+    }
+    void refused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFile::remove(m_dir.filePath("band.png"));
+        const Run run = render(arguments + QStringList{m_dataset});
+        QCOMPARE(run.exitCode, 64);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!QFile::exists(m_dir.filePath("band.png")));
+    }
+};
+
+QTEST_MAIN(tst_RenderBand)
+#include "tst_RenderBand.moc"
