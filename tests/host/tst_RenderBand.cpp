@@ -39,10 +39,21 @@ QByteArray peakMap()
     return csv;
 }
 
-// Red less blue: the colour bar runs from blue (lowest) to red (highest).
+// The colour bar runs from blue (lowest) through green to red (highest): the hue falls from 240
+// to 0 degrees as the value grows.
 int warmth(const QColor& c)
 {
-    return c.red() - c.blue();
+    return 240 - c.hsvHue();
+}
+
+// The colour drawn inside cell (cx, cy) a fifth of a cell before its centre in x and y: the
+// grid's lines pass through centres (every cell in y, every 2.5 cells in x), never there.
+QColor inside(const MapPicture& picture, int cx, int cy)
+{
+    const double w = double(picture.raster.width()) / columns;
+    const double h = double(picture.raster.height()) / rows;
+    return picture.image.pixelColor(picture.raster.left() + int((cx + 0.3) * w),
+                                    picture.raster.bottom() - int((cy + 0.3) * h));
 }
 
 } // namespace
@@ -102,17 +113,18 @@ private slots:
 
         const MapPicture picture{QImage(m_dir.filePath("band.png"))};
         QVERIFY(picture.found());
-        QVector<int> byColumn(columns, 0);
-        for (int x = 0; x < columns; ++x) {
-            for (int y = 1; y < rows; y += 3)
-                byColumn[x] += warmth(picture.cell(x, y, columns, rows));
+        // Every row alike: from blue on the left to red on the right, warmer column by column.
+        for (int y = 0; y < rows; y += 3) {
+            QVERIFY(MapPicture::near(inside(picture, 0, y), Qt::blue, 40));
+            QVERIFY(MapPicture::near(inside(picture, columns - 1, y), Qt::red, 40));
+            for (int x = 1; x < columns; ++x) {
+                QVERIFY2(warmth(inside(picture, x, y)) > warmth(inside(picture, x - 1, y)),
+                         qPrintable(QStringLiteral("cell (%1, %2) is %3, its left neighbour %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(inside(picture, x, y).name(), inside(picture, x - 1, y).name())));
+            }
         }
-        const int coldest = int(std::min_element(byColumn.begin(), byColumn.end()) - byColumn.begin());
-        const int warmest = int(std::max_element(byColumn.begin(), byColumn.end()) - byColumn.begin());
-        QCOMPARE(coldest, 0);
-        QCOMPARE(warmest, columns - 1);
-        QVERIFY(MapPicture::near(picture.cell(0, 5, columns, rows), Qt::blue, 40));
-        QVERIFY(MapPicture::near(picture.cell(columns - 1, 5, columns, rows), Qt::red, 40));
     }
 
     void refused_data()
