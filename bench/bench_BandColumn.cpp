@@ -87,7 +87,7 @@ void BM_BandColumn(benchmark::State& state)
         y.push_back(row[column]);
     matrix.unmap(row);
     const double expected = BandColumn::evaluate(Band::Integral, selection.wavenumbers.data(), y.data(), int(y.size()));
-    if (result.values[500] != expected || result.rowsWithGaps != 0)
+    if (std::abs(result.values[500] - expected) > 1e-12 * std::abs(expected) || result.rowsWithGaps != 0)
         state.SkipWithError("the band's values are wrong");
     state.counters["rows"] = double(Rows);
     state.counters["rows/s"] = benchmark::Counter(double(Rows) * double(state.iterations()),

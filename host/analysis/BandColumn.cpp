@@ -54,6 +54,7 @@ public:
         , m_chunks((m_rows + chunkRows - 1) / chunkRows)
     {
         m_result.values.assign(static_cast<size_t>(m_rows), std::numeric_limits<double>::quiet_NaN());
+        prepareContiguous();
     }
 
     // Computes every row. `checkpoint(done)` runs on the calling thread after each of its chunks
@@ -110,6 +111,95 @@ private:
         }
     }
 
+    // When the band's columns lie side by side in the file (ascending or descending), a row is
+    // read straight from the file's order: the trapezoids become one weighted sum, and the
+    // heights above the baseline one maximum of value - slope * wavenumber.
+    void prepareContiguous()
+    {
+        const std::vector<int>& columns = m_selection.columns;
+        const int n = static_cast<int>(columns.size());
+        m_contiguous = m_selection.lastColumn - m_selection.firstColumn + 1 == n;
+        if (!m_contiguous)
+            return;
+        const double* x = m_selection.wavenumbers.data();
+        m_fileWeights.assign(static_cast<size_t>(n), 0.0);
+        m_fileWavenumbers.assign(static_cast<size_t>(n), 0.0);
+        for (int i = 0; i < n; ++i) {
+            const auto c = static_cast<size_t>(columns[static_cast<size_t>(i)] - m_selection.firstColumn);
+            m_fileWavenumbers[c] = x[i];
+            m_fileWeights[c] = ((i + 1 < n ? x[i + 1] : x[i]) - (i > 0 ? x[i - 1] : x[i])) * 0.5;
+        }
+        m_lowOffset = columns.front() - m_selection.firstColumn;
+        m_highOffset = columns.back() - m_selection.firstColumn;
+    }
+
+    // The row's value from the band's values in file order, or false when one of them is not
+    // finite (then evaluate() leaves it out). Four partial sums and maxima, so that the adds do
+    // not wait for each other.
+    bool evaluateContiguous(const float* v, double* out) const
+    {
+        const int n = static_cast<int>(m_fileWeights.size());
+        const double* x = m_selection.wavenumbers.data();
+        const double x0 = x[0];
+        const double width = x[n - 1] - x0;
+        const double y0 = v[m_lowOffset];
+        const double yl = v[m_highOffset];
+        const double slope = width > 0.0 ? (yl - y0) / width : 0.0;
+        const double* w = m_fileWeights.data();
+        const double* fx = m_fileWavenumbers.data();
+        int c = 0;
+        if (m_method == Band::Integral) {
+            double sum[4] = {0.0, 0.0, 0.0, 0.0};
+            for (; c + 4 <= n; c += 4) {
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += w[c + k] * double(v[c + k]);
+            }
+            for (; c < n; ++c)
+                sum[0] += w[c] * double(v[c]);
+            const double weighted = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+            if (!std::isfinite(weighted)) // NaN times any weight is NaN, infinity times 0 too
+                return false;
+            *out = weighted - width * (y0 + yl) * 0.5;
+            return true;
+        }
+        const double lowest = -std::numeric_limits<double>::infinity();
+        double top[4] = {lowest, lowest, lowest, lowest};
+        double check[4] = {0.0, 0.0, 0.0, 0.0};
+        for (; c + 4 <= n; c += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const double y = v[c + k];
+                top[k] = std::max(top[k], y - slope * fx[c + k]);
+                check[k] += y * 0.0; // stays 0 unless a value is NaN or infinite
+            }
+        }
+        for (; c < n; ++c) {
+            const double y = v[c];
+            top[0] = std::max(top[0], y - slope * fx[c]);
+            check[0] += y * 0.0;
+        }
+        if ((check[0] + check[1]) + (check[2] + check[3]) != 0.0)
+            return false;
+        const double best = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+        const double base = y0 - slope * x0; // the baseline is base + slope * x
+        if (m_method == Band::Peak) {
+            *out = best - base;
+            return true;
+        }
+        // The first wavenumber at which the height is largest; the lowest one when no value
+        // rises above the baseline.
+        *out = x0;
+        if (best > base) {
+            for (size_t i = 0; i < m_selection.columns.size(); ++i) {
+                const int k = m_selection.columns[i] - m_selection.firstColumn;
+                if (double(v[k]) - slope * fx[k] == best) {
+                    *out = x[i];
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
     void computeChunk(qint64 first, qint64 count, double* y)
     {
         const auto columns = static_cast<qint64>(m_matrix.columns());
@@ -130,7 +220,10 @@ private:
         double* out = m_result.values.data() + first;
         qint64 gaps = 0, empty = 0;
         for (qint64 r = 0; r < count; ++r) {
-            const float* row = values + r * columns - firstColumn;
+            const float* band = values + r * columns; // the band's first column of the row
+            if (m_contiguous && evaluateContiguous(band, &out[r]))
+                continue;
+            const float* row = band - firstColumn;
             for (int j = 0; j < n; ++j)
                 y[j] = row[offsets[j]];
             bool gap = false;
@@ -149,6 +242,11 @@ private:
     Result& m_result; // each chunk writes its own rows of the values
     const qint64 m_rows;
     const qint64 m_chunks;
+    bool m_contiguous = false;
+    std::vector<double> m_fileWeights;     // trapezoid weights of the band's columns, in file order
+    std::vector<double> m_fileWavenumbers; // their wavenumbers, in file order
+    int m_lowOffset = 0;                   // the lowest wavenumber's column, from the first in the file
+    int m_highOffset = 0;                  // the highest one's
     std::atomic<qint64> m_next{0};
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_gaps{0};
@@ -337,6 +435,8 @@ void BandColumn::run()
         setComputationProgress(0.01 + 0.98 * done);
         processEvents();
     });
+    // A stop that came while the helpers did the last chunks still ends the run without a result.
+    processEvents();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_result = std::move(result);

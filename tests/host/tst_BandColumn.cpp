@@ -33,11 +33,15 @@ struct Spectra
     QVector<QVector<QVariant>> rows;
 };
 
-Spectra gaussianMap(int width, int height)
+// `interleaved`: the header holds every other wavenumber first, then the rest, so the band's
+// columns do not lie side by side in a row.
+Spectra gaussianMap(int width, int height, bool interleaved = false)
 {
     Spectra s;
     for (int k = 0; k <= 150; ++k)
         s.wavenumbers.push_back(float(1200 - 2 * k));
+    if (interleaved)
+        std::stable_partition(s.wavenumbers.begin(), s.wavenumbers.end(), [](float w) { return int(w) % 4 == 0; });
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::vector<float> spectrum;
@@ -138,14 +142,19 @@ private slots:
     void methodsMatchDirectComputation_data()
     {
         QTest::addColumn<int>("method");
-        QTest::newRow("integral") << int(Band::Integral);
-        QTest::newRow("peak") << int(Band::Peak);
-        QTest::newRow("max-position") << int(Band::MaxPosition);
+        QTest::addColumn<bool>("interleaved");
+        QTest::newRow("integral") << int(Band::Integral) << false;
+        QTest::newRow("peak") << int(Band::Peak) << false;
+        QTest::newRow("max-position") << int(Band::MaxPosition) << false;
+        QTest::newRow("integral, interleaved header") << int(Band::Integral) << true;
+        QTest::newRow("peak, interleaved header") << int(Band::Peak) << true;
+        QTest::newRow("max-position, interleaved header") << int(Band::MaxPosition) << true;
     }
     void methodsMatchDirectComputation()
     {
         QFETCH(int, method);
-        const Spectra s = gaussianMap(20, 3);
+        QFETCH(bool, interleaved);
+        const Spectra s = gaussianMap(20, 3, interleaved);
         const Matrix matrix = TestDatasets::make({"x", "y"}, s.rows, s.wavenumbers, s.values);
         const Band band(1000, 1100, Band::Method(method));
         const BandColumn::Result result = BandColumn::compute(matrix, band);
@@ -280,10 +289,10 @@ private slots:
         QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(progress.last().at(0).toDouble(), 1.0);
-        QVERIFY(progress.size() > 2);
+        QCOMPARE(progress.first().at(0).toDouble(), 0.01);
         QCOMPARE(operation.result().values, BandColumn::compute(matrix, band).values);
 
-        // Stopped from inside its first progress report, as a user's Cancel would at any moment.
+        // Stopped from inside its first progress report, as a user's Cancel may come at any moment.
         bool stoppedOnce = false;
         connect(
             &operation, &BandColumn::progressChanged, &operation,
