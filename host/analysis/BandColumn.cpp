@@ -4,13 +4,13 @@
 #include "data/MetadataTable.h"
 #include "data/MetadataTableColumn.h"
 
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -67,7 +67,7 @@ public:
         for (int i = 0; i < wanted; ++i) {
             if (!QThreadPool::globalInstance()->tryStart([this] {
                     work(nullptr);
-                    m_helpersDone.release();
+                    helperDone();
                 }))
                 break;
             ++helpers;
@@ -76,10 +76,10 @@ public:
             work(&checkpoint);
         } catch (...) {
             m_abort = true;
-            m_helpersDone.acquire(helpers);
+            waitForHelpers(helpers);
             throw;
         }
-        m_helpersDone.acquire(helpers);
+        waitForHelpers(helpers);
         if (m_error)
             std::rethrow_exception(m_error);
         m_result.rowsWithGaps = m_gaps;
@@ -87,6 +87,21 @@ public:
     }
 
 private:
+    // A standard mutex and condition rather than a Qt semaphore: the helpers' rows must be seen
+    // to be written before the caller reads them, also by ThreadSanitizer, which cannot see into
+    // Qt's locks.
+    void helperDone()
+    {
+        std::lock_guard<std::mutex> lock(m_helpersMutex);
+        ++m_helpersDone;
+        m_helpersDoneChanged.notify_all();
+    }
+    void waitForHelpers(int helpers)
+    {
+        std::unique_lock<std::mutex> lock(m_helpersMutex);
+        m_helpersDoneChanged.wait(lock, [&] { return m_helpersDone == helpers; });
+    }
+
     void work(const std::function<void(double)>* checkpoint)
     {
         std::vector<double> y(m_selection.columns.size());
@@ -252,7 +267,9 @@ private:
     std::atomic<qint64> m_gaps{0};
     std::atomic<qint64> m_empty{0};
     std::atomic<bool> m_abort{false};
-    QSemaphore m_helpersDone;
+    std::mutex m_helpersMutex; // guards m_helpersDone
+    std::condition_variable m_helpersDoneChanged;
+    int m_helpersDone = 0;
     std::mutex m_errorMutex; // guards m_error
     std::exception_ptr m_error;
 };

@@ -13,7 +13,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -272,8 +274,8 @@ private slots:
     }
 
     // On the pool: progress up to 1 and the same values as the direct call; a stop ends the run
-    // with finished() and no result. The pool's end is the deadline-bound wait; the spies, filled
-    // on the pool thread, are read after it.
+    // with finished() and no result. The spies record on the pool thread, whose hand-over Qt
+    // does under locks ThreadSanitizer cannot see: the task's end is signalled by a promise.
     void runsOnThePool()
     {
         const Spectra s = gaussianMap(100, 100); // a few chunks of rows
@@ -285,8 +287,18 @@ private slots:
         operation.setBand(band);
         QSignalSpy finished(&operation, &BandColumn::finished);
         QSignalSpy progress(&operation, &BandColumn::progressChanged);
-        QThreadPool::globalInstance()->start(new Runnable([&operation] { operation.start(); }, true));
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        std::promise<void> ran;
+        QThreadPool::globalInstance()->start(new Runnable(
+            [&] {
+                try {
+                    operation.start();
+                } catch (...) {
+                    // A failed run shows in the checks below; the waiting must end all the same.
+                }
+                ran.set_value();
+            },
+            true));
+        QVERIFY(ran.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(progress.last().at(0).toDouble(), 1.0);
         QCOMPARE(progress.first().at(0).toDouble(), 0.01);
@@ -305,16 +317,19 @@ private slots:
             Qt::DirectConnection);
         finished.clear();
         bool stoppedQuietly = false;
+        std::promise<void> stopped;
         QThreadPool::globalInstance()->start(new Runnable(
             [&] {
                 try {
                     operation.start();
                 } catch (const AlgorithmOperationStopped&) {
                     stoppedQuietly = true;
+                } catch (...) {
                 }
+                stopped.set_value();
             },
             true));
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QVERIFY(stopped.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready);
         QCOMPARE(finished.count(), 1);
         QVERIFY(stoppedQuietly);
         QVERIFY(operation.result().values.empty());
