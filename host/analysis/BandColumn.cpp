@@ -63,9 +63,11 @@ public:
     void run(const std::function<void(double)>& checkpoint)
     {
         int helpers = 0;
+        publish();
         const int wanted = static_cast<int>(std::min<qint64>(QThread::idealThreadCount() - 1, m_chunks - 1));
         for (int i = 0; i < wanted; ++i) {
             if (!QThreadPool::globalInstance()->tryStart([this] {
+                    helperStarts();
                     work(nullptr);
                     helperDone();
                 }))
@@ -87,9 +89,13 @@ public:
     }
 
 private:
-    // A standard mutex and condition rather than a Qt semaphore: the helpers' rows must be seen
-    // to be written before the caller reads them, also by ThreadSanitizer, which cannot see into
-    // Qt's locks.
+    // A standard mutex and condition rather than Qt's: what the caller sets up must be seen by the
+    // helpers, and the rows they write by the caller, also by ThreadSanitizer, which cannot see
+    // into Qt's locks (the pool's hand-over among them).
+    // Everything set up so far reaches the helpers through this lock, not through the pool's
+    // hand-over alone.
+    void publish() { std::lock_guard<std::mutex> lock(m_helpersMutex); }
+    void helperStarts() { std::lock_guard<std::mutex> lock(m_helpersMutex); }
     void helperDone()
     {
         std::lock_guard<std::mutex> lock(m_helpersMutex);
