@@ -309,7 +309,7 @@ private slots:
         connect(
             &operation, &BandColumn::progressChanged, &operation,
             [&](double p) {
-                if (p > 0.01 && !stoppedOnce) {
+                if (p >= 0.01 && !stoppedOnce) {
                     stoppedOnce = true;
                     operation.stop();
                 }
