@@ -68,7 +68,11 @@ public:
         for (int i = 0; i < wanted; ++i) {
             if (!QThreadPool::globalInstance()->tryStart([this] {
                     helperStarts();
-                    work(nullptr);
+                    try {
+                        work(nullptr);
+                    } catch (...) {
+                        recordError();
+                    }
                     helperDone();
                 }))
                 break;
@@ -89,11 +93,10 @@ public:
     }
 
 private:
-    // A standard mutex and condition rather than Qt's: what the caller sets up must be seen by the
-    // helpers, and the rows they write by the caller, also by ThreadSanitizer, which cannot see
-    // into Qt's locks (the pool's hand-over among them).
-    // Everything set up so far reaches the helpers through this lock, not through the pool's
-    // hand-over alone.
+    // A standard mutex and condition rather than Qt's: what the caller set up must be seen by the
+    // helpers, and the rows they wrote by the caller, also by ThreadSanitizer, which cannot see
+    // into Qt's locks (the pool's hand-over among them). So the set-up reaches the helpers
+    // through this lock too, not through the pool alone.
     void publish() { std::lock_guard<std::mutex> lock(m_helpersMutex); }
     void helperStarts() { std::lock_guard<std::mutex> lock(m_helpersMutex); }
     void helperDone()
@@ -108,6 +111,15 @@ private:
         m_helpersDoneChanged.wait(lock, [&] { return m_helpersDone == helpers; });
     }
 
+    // The first error stops every thread; the caller rethrows it.
+    void recordError()
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        if (!m_error)
+            m_error = std::current_exception();
+        m_abort = true;
+    }
+
     void work(const std::function<void(double)>* checkpoint)
     {
         std::vector<double> y(m_selection.columns.size());
@@ -120,10 +132,7 @@ private:
             try {
                 computeChunk(first, count, y.data());
             } catch (...) {
-                std::lock_guard<std::mutex> lock(m_errorMutex);
-                if (!m_error)
-                    m_error = std::current_exception();
-                m_abort = true;
+                recordError();
                 return;
             }
             const qint64 done = m_done += count;

@@ -25,6 +25,14 @@ void forEachPlacedRow(const MetadataTable& table, int xColumn, int yColumn, qint
     std::unique_ptr<bool[]> yDefined(new bool[n]);
     for (qint64 first = 0; first < rows; first += slice) {
         const qint64 count = std::min(slice, rows - first);
+        // Columns of 64-bit integers are read where they lie, every row placed.
+        const bool inPlace = table.readIntegerPairsInPlace(xColumn, yColumn, first, count,
+                                                           [&](const qint64* x, const qint64* y) {
+                                                               for (qint64 i = 0; i < count; ++i)
+                                                                   f(first + i, x[i], y[i]);
+                                                           });
+        if (inPlace)
+            continue;
         table.readCoordinates(xColumn, first, count, xs.data(), xDefined.get());
         table.readCoordinates(yColumn, first, count, ys.data(), yDefined.get());
         for (qint64 i = 0; i < count; ++i) {
