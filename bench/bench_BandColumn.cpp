@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -56,6 +58,9 @@ const Matrix& spectra()
         }
         if (!written)
             qFatal("bench_BandColumn: the numbers file could not be written");
+        // The 800 MB just written would otherwise go to disk during the first timings, whose
+        // page faults then wait for the writeback.
+        ::sync();
     }
     return *dataset;
 }

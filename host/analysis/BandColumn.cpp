@@ -249,8 +249,18 @@ private:
         const double* x = m_selection.wavenumbers.data();
         double* out = m_result.values.data() + first;
         qint64 gaps = 0, empty = 0;
+        // Rows lie `columns` values apart and the band may be a small part of each: the
+        // processor's prefetcher does not guess such strides, so the band of a row a few rows
+        // ahead is asked for explicitly.
+        constexpr qint64 ahead = 4;
+        const qint64 bandBytes = span * qint64(sizeof(float));
         for (qint64 r = 0; r < count; ++r) {
             const float* band = values + r * columns; // the band's first column of the row
+            if (r + ahead < count) {
+                const char* next = reinterpret_cast<const char*>(band + ahead * columns);
+                for (qint64 b = 0; b < bandBytes; b += 64)
+                    __builtin_prefetch(next + b);
+            }
             if (m_contiguous && evaluateContiguous(band, &out[r]))
                 continue;
             const float* row = band - firstColumn;
