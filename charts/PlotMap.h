@@ -3,6 +3,7 @@
 #include "charts/Dirtyable.h"
 #include "charts/MapPoint.h"
 #include "charts/Plot.h"
+#include "charts/RasterCells.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -21,10 +22,13 @@ namespace Charts {
 // The raster layer: a grid of cells, each a MapPoint, drawn as an image of one pixel per cell
 // stretched over the cells' extent in axis units, optionally with bilinear smoothing.
 //
+// The cells live in a RasterCells store, which holds them apart from this item: the item paints
+// and answers the chart, the store keeps values, colours and the lock.
+//
 // Threads: the mapping computation writes (clearData, setScale, setRange, setGridSize, setCell,
 // setCells) from a pool thread while the GUI thread paints and asks bounds, definedCellAt,
-// contains, cellAt and cellSize. Everything both sides touch is guarded by m_mutex; the pixmap
-// is the GUI thread's own, remade from the image whenever the dirty flag says the pixels
+// contains, cellAt and cellSize. Everything both sides touch is guarded by the store's lock; the
+// pixmap is the GUI thread's own, remade from the image whenever the dirty flag says the pixels
 // changed, so a paint during a computation shows the cells written so far.
 class PlotMap : public Plot, public Dirtyable
 {
@@ -82,6 +86,11 @@ public:
     // readers that may race a computation: contains() and then cellAt() can see a cell cleared
     // in between.
     std::optional<MapPoint> definedCellAt(double x, double y) const;
+    // The store of the cells: values, colours, the lock. Recolouring goes through it.
+    RasterCells& cells() { return m_cells; }
+    const RasterCells& cells() const { return m_cells; }
+    // Repaints every defined cell in the colour of its value, without recomputing the map.
+    std::size_t recolor(const RasterCells::ColorFunction& colors);
     // Whether (x, y) lies on a cell that holds a point.
     bool contains(double x, double y) const;
     // The point of the cell holding (x, y), or an undefined point off the grid.
@@ -93,54 +102,8 @@ public slots:
     void setSmooth(bool smooth);
 
 private:
-    // A consistent copy of the scaled geometry, taken under the lock.
-    struct Extent
-    {
-        double minX;
-        double maxX;
-        double minY;
-        double maxY;
-        double cellWidth;
-        double cellHeight;
-        int columns;
-        int rows;
-    };
-    Extent extentLocked() const;
-    static QPoint cellIndexIn(const Extent& extent, double x, double y);
-    bool storeCellLocked(qint64 column, qint64 row, const MapPoint& point, uchar* bits, qsizetype bytesPerLine);
-    // What a cell holds. A placed cell keeps only its value: its x and y are its position and
-    // its colour is its pixel, so a cell costs 8 + 1 bytes beside the pixel instead of a
-    // 40-byte MapPoint. A point that cannot be rebuilt that way is kept whole.
-    enum CellState : quint8 {
-        Empty = 0,            // no point: cellAt gives an undefined one
-        Placed = 1,           // the point at the cell's position, coloured as the pixel
-        PlacedColourless = 2, // likewise with an invalid colour (a transparent pixel)
-        Kept = 3              // the point as it came, in m_keptCells
-    };
-    bool isPlaceable(qint64 column, qint64 row, const MapPoint& point) const; // needs m_mutex
-    MapPoint pointLocked(std::size_t index, int column, int row) const;
-    void keepPlacedCellsLocked();
-
-    QPixmap m_pixmap; // GUI thread only
-
-    // A standard mutex rather than QMutex: its locking is visible to ThreadSanitizer.
-    mutable std::mutex m_mutex;
-    // Guarded by m_mutex: the image, the cells, the grid size, the unscaled range and the scales.
-    QImage m_image; // Format_RGBA8888, pixel (column, row) is cell (column, row)
-    // Row-major, like the image: cell (column, row) at row * m_columns + column. Values are only
-    // meaningful where the state says Placed or PlacedColourless, so they are left uninitialised.
-    std::unique_ptr<double[]> m_values;
-    std::vector<CellState> m_states;
-    std::unordered_map<std::size_t, MapPoint> m_keptCells; // the cells in state Kept
-    int m_columns = 0;
-    int m_rows = 0;
-    double m_xMin;
-    double m_yMin;
-    double m_xMax;
-    double m_yMax;
-    double m_xScale = 1.0;
-    double m_yScale = 1.0;
-
+    QPixmap m_pixmap;      // GUI thread only
+    RasterCells m_cells;   // the values and colours the pixmap is made from
     bool m_smooth = false; // GUI thread only
 };
 

@@ -82,6 +82,7 @@ private slots:
     void badGridSizeThrowsAndKeepsPlot_data();
     void badGridSizeThrowsAndKeepsPlot();
     void writesFromPoolThreadWhilePainting();
+    void recolorRepaintsFromTheValues();
 };
 
 void tst_PlotMap::propertiesSignalOnlyOnChange()
@@ -431,6 +432,47 @@ void tst_PlotMap::cellAtOffTheGridIsUndefined()
     QCOMPARE(plot.cellAt(0, 1).colour, Blue);
     // Off the grid there is only an undefined point to give.
     QVERIFY(std::isnan(plot.cellAt(5, 5).z));
+}
+
+void tst_PlotMap::recolorRepaintsFromTheValues()
+{
+    Viewport viewport;
+    PlotMap plot;
+    viewport.attach(plot);
+    fillTwoByTwo(plot); // values 1, 2, 3; cell (1, 1) empty
+    // A point kept whole (not at its cell's own position) follows its value too.
+    QVERIFY(plot.setCell(1, 1, point(0.5, 1, 4, Red)));
+    QCOMPARE(plot.setCell(0, 1, point(0, 1, std::numeric_limits<double>::quiet_NaN(), QColor())), true);
+    viewport.x.setRange(-0.5, 1.5);
+    viewport.y.setRange(-0.5, 1.5);
+    viewport.render(plot);
+
+    QSignalSpy redraw(&plot, &Charts::Plot::redrawRequest);
+    // Value v becomes grey level 50 v; NaN becomes yellow.
+    const auto grey = [](const double* values, std::size_t count, QRgb* out) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = std::isnan(values[i]) ? qRgb(255, 255, 0) : qRgb(int(50 * values[i]), int(50 * values[i]), 0);
+    };
+    QCOMPARE(plot.recolor(grey), std::size_t(4));
+    QCOMPARE(redraw.count(), 1);
+    QCOMPARE(plot.cellAt(0, 0).colour, QColor(50, 50, 0));
+    QCOMPARE(plot.cellAt(1, 0).colour, QColor(100, 100, 0));
+    QCOMPARE(plot.cellAt(1, 1).colour, QColor(200, 200, 0));
+    QCOMPARE(plot.cellAt(1, 1).z, 4.0); // values are untouched
+    const QImage image = viewport.render(plot);
+    QCOMPARE(image.pixel(50, 150), qRgb(50, 50, 0));
+    QCOMPARE(image.pixel(150, 150), qRgb(100, 100, 0));
+    QCOMPARE(image.pixel(50, 50), qRgb(255, 255, 0)); // the NaN cell
+    QCOMPARE(image.pixel(150, 50), qRgb(200, 200, 0));
+
+    // A colour of 0 leaves a cell transparent; after clearData there is nothing to recolour.
+    QCOMPARE(plot.recolor([](const double*, std::size_t count, QRgb* out) { std::fill(out, out + count, 0u); }),
+             std::size_t(4));
+    QCOMPARE(viewport.render(plot).pixel(50, 150), Background.rgba());
+    QVERIFY(!plot.cellAt(0, 0).colour.isValid());
+    QCOMPARE(plot.cellAt(0, 0).z, 1.0);
+    plot.clearData();
+    QCOMPARE(plot.recolor(grey), std::size_t(0));
 }
 
 void tst_PlotMap::resizeKeepsFittingCells()
