@@ -1,5 +1,7 @@
 #include "bench/BenchmarkRun.h"
+#include "charts/ColorScale.h"
 #include "charts/PlotMap.h"
+#include "data/ColorMap.h"
 
 #include <QGuiApplication>
 
@@ -80,6 +82,47 @@ void BM_SetCellOneByOne(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(data.points.size()));
 }
 BENCHMARK(BM_SetCellOneByOne)->Unit(benchmark::kMillisecond);
+
+// A change of colour map on a map of 1e7 cells (3163 x 3163): every cell repainted from its
+// value through the new map, without the map being computed again. Checked before timing:
+// the corner cells take the map's end colours.
+void BM_Recolor1e7(benchmark::State& state)
+{
+    constexpr int side = 3163;
+    Charts::PlotMap plot;
+    plot.setRange(0, side - 1, 0, side - 1);
+    plot.setGridSize(side, side);
+    std::vector<qint64> columns(side);
+    std::vector<qint64> rows(side);
+    std::vector<double> values(side);
+    std::vector<QRgb> colours(side, qRgb(1, 2, 3));
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            columns[column] = column;
+            rows[column] = row;
+            values[column] = double(row) * side + column;
+        }
+        plot.setCellValues(columns.data(), rows.data(), values.data(), colours.data(), side);
+    }
+    const Charts::ColorScale viridis(ColorMap::find(QStringLiteral("viridis")), false, 0.0, double(side) * side - 1);
+    const Charts::ColorScale magma(ColorMap::find(QStringLiteral("magma")), true, 0.0, double(side) * side - 1);
+    const auto through = [](const Charts::ColorScale& scale) {
+        return [&scale](const double* v, std::size_t n, QRgb* out) { scale.colors(v, n, out); };
+    };
+    if (plot.recolor(through(viridis)) != std::size_t(side) * side
+        || plot.cellAt(0, 0).colour != QColor(0x44, 0x01, 0x54)
+        || plot.cellAt(side - 1, side - 1).colour != QColor(0xfd, 0xe7, 0x25)) {
+        state.SkipWithError("recolour gave the wrong colours");
+        return;
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        benchmark::DoNotOptimize(plot.recolor(through(flip ? magma : viridis)));
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(side) * side);
+}
+BENCHMARK(BM_Recolor1e7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

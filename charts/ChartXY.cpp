@@ -243,6 +243,17 @@ void ChartXY::addPlot(Plot* plot, Axis::Position yAxis, Axis::Position xAxis)
     }
 }
 
+void ChartXY::setGridBeneath(bool beneath)
+{
+    if (!m_gridPlot)
+        return;
+    const int from = m_viewport->plots().indexOf(m_gridPlot.data());
+    if (from < 0)
+        return;
+    m_viewport->movePlot(from, beneath ? 0 : m_viewport->plots().size() - 1);
+    update();
+}
+
 template <typename P>
 P* ChartXY::makePlot(Axis::Position yAxis, Axis::Position xAxis)
 {

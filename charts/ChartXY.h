@@ -61,6 +61,9 @@ public:
     // deletes each non-null one when asked to.
     void removePlots(const QVector<Plot*>& plots, bool deletePlots);
     const QVector<Plot*>& plots() const;
+    // Moves the grid beneath every other plot (painted first, so it shows only where no cell is)
+    // or over them (painted last). Without a call the grid keeps its place after the first plot.
+    void setGridBeneath(bool beneath);
 
     Legend* addLegend(Axis::Position position);
     void clearLegends();

@@ -1,10 +1,13 @@
 #include "data/MetadataColorModel.h"
 
 #include "charts/ColorPalette.h"
+#include "charts/ColorScale.h"
 #include "charts/ColorbarGraphicsWidget.h"
+#include "charts/ColorbarTicks.h"
 #include "charts/Legend.h"
 #include "charts/QColorDoubleLinearInterpolator.h"
 #include "charts/ScatterPoint.h"
+#include "data/ColorMap.h"
 #include "data/MetadataValues.h"
 
 #include <QHash>
@@ -104,6 +107,13 @@ void MetadataColorModel::update()
     m_fixedColor = QColor();
     m_mode = Fixed;
     m_analysedRows = 0;
+    m_scale.reset();
+    m_finite.clear();
+    m_finite.shrink_to_fit();
+    m_nanRows = 0;
+    m_infiniteRows = 0;
+    m_minusInfinity = false;
+    m_plusInfinity = false;
     if (m_matrix.isNull())
         return;
 
@@ -179,18 +189,43 @@ void MetadataColorModel::update()
         const bool* end = converted.get() + count;
         const bool* miss = std::find(static_cast<const bool*>(converted.get()), end, false);
         numeric = miss == end;
-        finite |= widenToFinite(numbers.data(), miss - converted.get(), minimum, maximum);
+        const qint64 numbersRead = miss - converted.get();
+        finite |= widenToFinite(numbers.data(), numbersRead, minimum, maximum);
+        for (qint64 i = 0; i < numbersRead; ++i) {
+            const double value = numbers[static_cast<size_t>(i)];
+            if (std::isfinite(value)) {
+                if (m_view)
+                    m_finite.push_back(value);
+            } else if (std::isnan(value)) {
+                ++m_nanRows;
+            } else {
+                ++m_infiniteRows;
+                (value < 0 ? m_minusInfinity : m_plusInfinity) = true;
+            }
+        }
     }
     m_minimum = minimum;
     m_maximum = maximum;
+    if (!numeric) {
+        m_finite.clear();
+        m_nanRows = m_infiniteRows = 0;
+        m_minusInfinity = m_plusInfinity = false;
+    }
 
-    if (numeric && finite && m_minimum != m_maximum) {
+    // With view options a column whose only spread is NaN or infinite cells stays continuous:
+    // those rows then show as "no data" or at the ends instead of turning the column into
+    // categories.
+    const bool spread = m_minimum != m_maximum || (m_view && m_nanRows + m_infiniteRows > 0);
+    if (numeric && finite && spread) {
         // The rows' colours are worked out when first asked for (resolveRowColors): the raster
         // mapping colours its rows from the values it reads anyway and never needs them.
         m_mode = Continuous;
         m_analysedRows = rows;
+        rebuildScale();
         return;
     }
+    m_finite.clear();
+    m_finite.shrink_to_fit();
 
     m_rowColors.resize(static_cast<size_t>(rows));
     // Categories only matter in this mode, so the texts are made only here: the n-th distinct
@@ -231,6 +266,10 @@ void MetadataColorModel::resolveRowColors()
 
 void MetadataColorModel::gradientColors(const double* values, qint64 count, QRgb* out) const
 {
+    if (m_scale) {
+        m_scale->colors(values, static_cast<std::size_t>(count), out);
+        return;
+    }
     // Non-finite values get 0, which is noColor.
     const double spread = m_maximum - m_minimum;
     if (std::isfinite(spread)) {
@@ -354,6 +393,24 @@ void MetadataColorModel::fillLegend(Charts::Legend* legend)
     case Continuous: {
         legend->setTitle(m_column);
         Charts::ColorbarGraphicsWidget* bar = legend->addColorbar();
+        if (m_scale) {
+            const double low = m_scale->low();
+            const double high = m_scale->high();
+            legend->setTitle(m_column
+                             + Charts::ColorbarTicks::factorText(Charts::ColorbarTicks::factorExponent(low, high)));
+            bar->setMinimum(low);
+            bar->setMaximum(high);
+            bar->setNiceTicks(true);
+            bar->setLabelCount(3);
+            bar->setBarHeight(150);
+            bar->setFollowsHeight(true);
+            bar->setSharedInterpolator(m_scale);
+            // Values beyond either end take its colour: the bar says so with an arrow there.
+            bar->setClipped(m_minusInfinity || m_minimum < low, m_plusInfinity || m_maximum > high);
+            if (m_nanRows > 0)
+                entry(QStringLiteral("no data"), QColor::fromRgba(Charts::ColorScale::NoDataColor));
+            break;
+        }
         bar->setMinimum(m_minimum);
         bar->setMaximum(m_maximum);
         bar->setLabelCount(3);
@@ -389,4 +446,102 @@ QString MetadataColorModel::column() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_column;
+}
+
+namespace {
+
+// The p-th percentile (0..100) of values by nearest rank: the smallest value with at least p %
+// of the values at or below it. Always one of the values, so an outlier beyond the percentile
+// never drags the end towards itself. Reorders values.
+double percentile(std::vector<double>& values, double p)
+{
+    const std::size_t n = values.size();
+    const double rank = std::ceil(p * static_cast<double>(n) / 100.0);
+    const std::size_t index = rank < 1.0 ? 0 : std::min(n - 1, static_cast<std::size_t>(rank) - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
+    return values[index];
+}
+
+} // namespace
+
+void MetadataColorModel::rebuildScale()
+{
+    m_scale.reset();
+    if (m_mode != Continuous)
+        return;
+    // Resolved row colours came from the scale being replaced.
+    m_rowColors.clear();
+    if (!m_view)
+        return;
+    const ColorMap* map = ColorMap::find(m_view->colorMap);
+    if (!map)
+        map = ColorMap::find(ViewOptions::defaultColorMap());
+    double low = m_minimum;
+    double high = m_maximum;
+    if (m_view->rangeMode == ViewOptions::Percentiles && !m_finite.empty()) {
+        std::vector<double> work = m_finite;
+        low = percentile(work, m_view->rangeLow);
+        high = percentile(work, m_view->rangeHigh);
+    } else if (m_view->rangeMode == ViewOptions::ManualRange) {
+        low = m_view->rangeLow;
+        high = m_view->rangeHigh;
+    }
+    if (map->centredAtZero()) {
+        const double reach = std::max(std::abs(low), std::abs(high));
+        low = -reach;
+        high = reach;
+    }
+    m_scale = std::make_shared<Charts::ColorScale>(map, m_view->reversed, low, high);
+}
+
+void MetadataColorModel::setViewOptions(const std::optional<ViewOptions::Values>& values)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_view = values;
+    rebuildScale();
+}
+
+bool MetadataColorModel::hasViewOptions() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_view.has_value();
+}
+
+bool MetadataColorModel::scaleColors(const double* values, std::size_t count, QRgb* out) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_scale)
+        return false;
+    m_scale->colors(values, count, out);
+    return true;
+}
+
+bool MetadataColorModel::hasScale() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_scale != nullptr;
+}
+
+double MetadataColorModel::scaleLow() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_scale ? m_scale->low() : m_minimum;
+}
+
+double MetadataColorModel::scaleHigh() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_scale ? m_scale->high() : m_maximum;
+}
+
+qint64 MetadataColorModel::rowsWithoutFiniteValue() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nanRows + m_infiniteRows;
+}
+
+std::vector<double> MetadataColorModel::finiteValues() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_finite;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Matrix.h"
+#include "data/ViewOptions.h"
 
 #include <QColor>
 #include <QMap>
@@ -8,13 +9,15 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QColorDoubleLinearInterpolator;
 
 namespace Charts {
+class ColorScale;
 class Legend;
-}
+} // namespace Charts
 
 // Decides the colour of every dataset row from one metadata column and describes that colouring
 // in a legend: a colour name as the column name colours every row (Fixed), a column of colour
@@ -52,6 +55,24 @@ public:
     void rgbaColors(qint64 first, qint64 count, const double* values, QRgb* out);
     void fillLegend(Charts::Legend* legend);
 
+    // The host's view options, or none for the plain look. Takes effect at once for the colours
+    // of a continuous column already analysed (recolor the raster with scaleColors) and for the
+    // next legend.
+    void setViewOptions(const std::optional<ViewOptions::Values>& values);
+    bool hasViewOptions() const;
+    // Mode Continuous with view options: the colours of values on the current scale, for
+    // repainting a raster from its cells' values. False (and nothing written) otherwise.
+    bool scaleColors(const double* values, std::size_t count, QRgb* out) const;
+    // Whether the colours come from a scale of the view options (mode Continuous with them).
+    bool hasScale() const;
+    // Mode Continuous with view options: the range the colours span.
+    double scaleLow() const;
+    double scaleHigh() const;
+    // Rows of a numeric column whose value is NaN or infinite (any mode; 0 for text columns).
+    qint64 rowsWithoutFiniteValue() const;
+    // The finite values of a numeric column, in row order; kept only with view options.
+    std::vector<double> finiteValues() const;
+
     int mode() const;
     double minimum() const;
     double maximum() const;
@@ -63,6 +84,7 @@ private:
     void resolveRowColors();                                                  // needs m_mutex
     void gradientColors(const double* values, qint64 count, QRgb* out) const; // needs m_mutex
     void rgbaColorsLocked(qint64 first, qint64 count, QRgb* out) const;       // needs m_mutex
+    void rebuildScale();                                                      // needs m_mutex
 
     mutable std::mutex m_mutex; // guards everything below
     QString m_column;
@@ -81,4 +103,14 @@ private:
     std::unique_ptr<QColorDoubleLinearInterpolator> m_interpolator;
     Matrix m_matrix;
     Matrix m_replacedMatrix; // see takeReplacedMatrix()
+
+    std::optional<ViewOptions::Values> m_view;
+    // With view options, mode Continuous: the scale the colours come from, shared with the
+    // colour bar that paints it.
+    std::shared_ptr<Charts::ColorScale> m_scale;
+    std::vector<double> m_finite; // with view options: the finite values, in row order
+    qint64 m_nanRows = 0;         // numeric column: rows whose value is NaN
+    qint64 m_infiniteRows = 0;    // numeric column: rows whose value is +-inf
+    bool m_minusInfinity = false;
+    bool m_plusInfinity = false;
 };

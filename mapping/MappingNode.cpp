@@ -12,6 +12,7 @@
 #include "data/MetadataTable.h"
 #include "data/MetadataValues.h"
 #include "data/Runnable.h"
+#include "data/ViewOptions.h"
 #include "plugin/DIContainer.h"
 #include "plugin/static_string.h"
 
@@ -32,6 +33,7 @@ MappingNode::MappingNode()
     connect(this, &nodeweft::Node::dependencyInjectorChanged, m_form->paintingSurfaceContainer,
             &PaintingSurfaceContainer::setDependencyInjector);
     connect(this, &nodeweft::Node::dependencyInjectorChanged, this, &MappingNode::takeOptions);
+    connect(this, &nodeweft::Node::dependencyInjectorChanged, this, &MappingNode::onDependencyInjectorChanged);
     m_chart = m_form->paintingSurfaceContainer->chart();
     m_plot = m_chart->addPlotMap(Charts::Axis::LEFT, Charts::Axis::BOTTOM);
     m_chart->setCursorInfoMap(m_plot);
@@ -245,6 +247,8 @@ void MappingNode::redraw()
     m_form->progressBar->setValue(0);
     m_chart->clearLegends();
     m_chart->clearPlotsData();
+    m_mapShown = false;
+    m_recolorPending = false;
     QCoreApplication::processEvents();
     // Something handled just now may have started a newer computation or stopped this one.
     if (!isCurrent(generation))
@@ -329,9 +333,11 @@ void MappingNode::onFillingCompleted()
     ++m_completedRuns;
     setProperty("completedRuns", m_completedRuns);
     setComputationProgress(1.0);
-    Charts::Legend* legend = m_chart->addLegend(Charts::Axis::RIGHT);
-    legend->setTitle(m_zAxis);
-    m_mapper.colorModel().fillLegend(legend);
+    if (m_recolorPending && m_mapper.colorModel().hasScale())
+        m_plot->recolor(recolorFunction());
+    m_recolorPending = false;
+    showColorKey();
+    m_mapShown = true;
     m_chart->autoscale({Charts::Axis::BOTTOM, Charts::Axis::TOP, Charts::Axis::LEFT, Charts::Axis::RIGHT});
     m_form->label_progress->hide();
     m_form->progressBar->hide();
@@ -341,6 +347,64 @@ void MappingNode::onFillingCompleted()
                          .arg(RasterSize::grouped(static_cast<quint64>(leftOut)),
                               RasterSize::grouped(m_dataset.isNull() ? 0 : m_dataset.rows()), m_xAxis, m_yAxis));
     }
+}
+
+Charts::RasterCells::ColorFunction MappingNode::recolorFunction()
+{
+    return [this](const double* values, std::size_t count, QRgb* out) {
+        m_mapper.colorModel().scaleColors(values, count, out);
+    };
+}
+
+void MappingNode::showColorKey()
+{
+    Charts::Legend* legend = m_chart->addLegend(Charts::Axis::RIGHT);
+    legend->setTitle(m_zAxis);
+    m_mapper.colorModel().fillLegend(legend);
+    if (m_viewOptions)
+        m_viewOptions->reportMap(m_mapper.colorModel().rowsWithoutFiniteValue());
+}
+
+void MappingNode::onDependencyInjectorChanged(DIContainer* container)
+{
+    if (m_viewOptions)
+        disconnect(m_viewOptions, nullptr, this, nullptr);
+    m_viewOptions = nullptr;
+    // The service is optional: without it the map keeps its plain look.
+    try {
+        if (container)
+            m_viewOptions = container->get<ViewOptions>();
+    } catch (const std::exception&) {
+        m_viewOptions = nullptr;
+    }
+    if (m_viewOptions) {
+        connect(m_viewOptions, &ViewOptions::changed, this, &MappingNode::onViewOptionsChanged);
+        connect(m_viewOptions, &QObject::destroyed, this, [this] { m_viewOptions = nullptr; });
+        m_mapper.colorModel().setViewOptions(m_viewOptions->values());
+        m_chart->setGridBeneath(!m_viewOptions->values().gridOver);
+    } else {
+        m_mapper.colorModel().setViewOptions(std::nullopt);
+    }
+}
+
+void MappingNode::onViewOptionsChanged()
+{
+    if (!m_viewOptions)
+        return;
+    MetadataColorModel& model = m_mapper.colorModel();
+    model.setViewOptions(m_viewOptions->values());
+    m_chart->setGridBeneath(!m_viewOptions->values().gridOver);
+    if (!m_mapShown) {
+        // The computation under way colours its remaining cells with the new scale; the cells
+        // it wrote before are repainted once it has finished.
+        m_recolorPending = true;
+        return;
+    }
+    // Repainted from the cells' values: the map is not computed again.
+    if (model.hasScale())
+        m_plot->recolor(recolorFunction());
+    m_chart->clearLegends();
+    showColorKey();
 }
 
 void MappingNode::stopComputation()

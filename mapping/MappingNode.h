@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/RasterCells.h"
 #include "data/Map2DInteger.h"
 #include "data/MappingCheck.h"
 #include "data/MappingOptions.h"
@@ -17,6 +18,7 @@
 
 class DIContainer;
 class QWidget;
+class ViewOptions;
 
 namespace Ui {
 class MappingNode;
@@ -111,6 +113,17 @@ private:
     QString m_warningText;
     quint64 m_completedRuns = 0;
     Map2DInteger m_mapper;
+    // The host's view options, when it registered them in the node's container; not owned.
+    ViewOptions* m_viewOptions = nullptr;
+    bool m_mapShown = false;       // the last computation's map and legend are on the chart
+    bool m_recolorPending = false; // the view options changed while a map was being computed
+    // Fills the legend of a finished map and tells the host what the colour column held.
+    void showColorKey();
+    // Not slots: the node's slots are fixed. Connected by member pointer.
+    void onDependencyInjectorChanged(DIContainer* container);
+    void onViewOptionsChanged();
+    // The colours of cell values on the colour model's current scale.
+    Charts::RasterCells::ColorFunction recolorFunction();
 
     // Bumped by every redraw() and stop: a task computes and reports completion only while its
     // generation is current. The running flag cannot tell a stop from a finished computation,

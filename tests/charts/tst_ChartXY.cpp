@@ -85,6 +85,7 @@ private slots:
     void addPlotRefusesBadArguments_data();
     void addPlotRefusesBadArguments();
     void firstPlotBringsOneGrid();
+    void gridGoesBeneathOrOver();
     void removeAndClearPlots();
     void autoscale_data();
     void autoscale();
@@ -277,6 +278,20 @@ void tst_ChartXY::firstPlotBringsOneGrid()
     QSignalSpy repaint(second, &Plot::redrawRequest);
     second->setPen(QPen(Qt::green));
     QCOMPARE(repaint.count(), 1);
+}
+
+void tst_ChartXY::gridGoesBeneathOrOver()
+{
+    Plot* grid = m_chart->plots().at(1);
+    PlotLine* second = m_chart->addPlotLine(Axis::LEFT, Axis::BOTTOM);
+    m_chart->setGridBeneath(true);
+    QCOMPARE(m_chart->plots(), (QVector<Plot*>{grid, m_line, second}));
+    m_chart->setGridBeneath(false);
+    QCOMPARE(m_chart->plots(), (QVector<Plot*>{m_line, second, grid}));
+    // Without a grid (plots cleared) there is nothing to move.
+    m_chart->clearPlots();
+    m_chart->setGridBeneath(true);
+    QVERIFY(m_chart->plots().isEmpty());
 }
 
 void tst_ChartXY::removeAndClearPlots()

@@ -1,10 +1,12 @@
 // The colour model's four modes, per-row colours and what it writes into a legend.
 
+#include "charts/ColorScale.h"
 #include "charts/ColorbarGraphicsWidget.h"
 #include "charts/GraphicsTextWidget.h"
 #include "charts/Legend.h"
 #include "charts/QColorDoubleLinearInterpolator.h"
 #include "charts/ScatterPointGraphicsWidget.h"
+#include "data/ColorMap.h"
 #include "data/MetadataColorModel.h"
 #include "tests/support/TestDatasets.h"
 
@@ -256,6 +258,117 @@ private slots:
             QCOMPARE(bar->barHeight(), quint64(150));
             QVERIFY(bar->interpolator());
         }
+    }
+
+    // With the host's view options: the colour map over the chosen range, NaN as "no data",
+    // the infinities at the ends.
+    void viewOptions_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("colorMap");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QStringList>("colors"); // of the first rows, as #rrggbb ("" for none)
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<qint64>("withoutValue");
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN and infinities keep one number continuous")
+            << QVariantList{nan, inf, -inf, 1.0} << "blue-green-red"
+            << "full" << int(MetadataColorModel::Continuous) << 0.5 << 1.5
+            << QStringList{"#d3d3d3", "#ff0000", "#0000ff", "#00ff00"} << QStringList{"no data"} << qint64(3);
+        QTest::newRow("infinities alone need no no-data entry")
+            << QVariantList{0.0, inf, 1.0} << "viridis"
+            << "full" << int(MetadataColorModel::Continuous) << 0.0 << 1.0
+            << QStringList{"#440154", "#fde725", "#fde725"} << QStringList{} << qint64(1);
+        QTest::newRow("equal finite numbers are still one category")
+            << QVariantList{4, 4, 4} << "viridis"
+            << "full" << int(MetadataColorModel::Categorical) << 0.0 << 0.0 << QStringList{"#000000"}
+            << QStringList{"4"} << qint64(0);
+        QVariantList outlier;
+        for (int i = 0; i < 100; ++i)
+            outlier << double(i);
+        outlier << 1e8;
+        QTest::newRow("percentiles leave an outlier out")
+            << outlier << "viridis"
+            << "p1,p99" << int(MetadataColorModel::Continuous) << 1.0 << 99.0 << QStringList{"#440154", "#440154"}
+            << QStringList{} << qint64(0);
+        QTest::newRow("manual range clips both ends")
+            << QVariantList{-10.0, 5.0, 10.0} << "grey-reversed"
+            << "0:10" << int(MetadataColorModel::Continuous) << 0.0 << 10.0
+            << QStringList{"#ffffff", "#7f7f7f", "#000000"} << QStringList{} << qint64(0);
+        QTest::newRow("a diverging map centres at zero") << QVariantList{-2.0, 5.0} << "coolwarm"
+                                                         << "full" << int(MetadataColorModel::Continuous) << -5.0 << 5.0
+                                                         << QStringList{} << QStringList{} << qint64(0);
+    }
+
+    void viewOptions()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QString, colorMap);
+        QFETCH(QString, range);
+        QFETCH(int, mode);
+        QFETCH(QStringList, colors);
+        QFETCH(QStringList, entries);
+        QVector<QVector<QVariant>> rows;
+        for (const QVariant& v : values)
+            rows.append({v});
+        ViewOptions::Values options;
+        QCOMPARE(ViewOptions::parseColorMap(colorMap, options), QString());
+        QCOMPARE(ViewOptions::parseRange(range, options), QString());
+        MetadataColorModel model;
+        model.setViewOptions(options);
+        model.setMatrix(TestDatasets::make({"c"}, rows), QStringLiteral("c"));
+        QCOMPARE(model.mode(), mode);
+        QTEST(model.rowsWithoutFiniteValue(), "withoutValue");
+        for (int row = 0; row < colors.size(); ++row) {
+            const QColor color = model.color(row);
+            QCOMPARE(color.isValid() ? color.name() : QString(), colors.at(row));
+        }
+
+        QGraphicsScene scene;
+        auto* legend = new Charts::Legend();
+        scene.addItem(legend);
+        model.fillLegend(legend);
+        QStringList shown;
+        for (const auto* entry : legend->entries())
+            shown << entry->point().label;
+        QCOMPARE(shown, entries);
+        QCOMPARE(model.hasScale(), mode == MetadataColorModel::Continuous);
+        if (mode != MetadataColorModel::Continuous)
+            return;
+        QCOMPARE(legend->colorbars().size(), 1);
+        const Charts::ColorbarGraphicsWidget* bar = legend->colorbars().first();
+        QTEST(bar->minimum(), "low");
+        QTEST(bar->maximum(), "high");
+        // The bar paints the scale the cells are coloured with.
+        const ColorMap* map = ColorMap::find(options.colorMap);
+        QCOMPARE(bar->interpolator()->interpolate(1.0).rgb(), map->at(options.reversed ? 0.0 : 1.0));
+        QCOMPARE(bar->interpolator()->interpolate(0.0).rgb(), map->at(options.reversed ? 1.0 : 0.0));
+    }
+
+    // A change of options recolours from the values: the cells' colours follow at once.
+    void changedOptionsRecolor()
+    {
+        MetadataColorModel model;
+        model.setViewOptions(ViewOptions::Values());
+        model.setMatrix(TestDatasets::make({"c"}, {{0.0}, {10.0}}), QStringLiteral("c"));
+        ViewOptions::Values viridis;
+        viridis.colorMap = QStringLiteral("viridis");
+        model.setViewOptions(viridis);
+        QCOMPARE(model.color(0).name(), QStringLiteral("#440154"));
+        const double values[] = {0.0, 10.0, std::numeric_limits<double>::quiet_NaN()};
+        QRgb out[3] = {};
+        QVERIFY(model.scaleColors(values, 3, out));
+        QCOMPARE(QColor(out[1]).name(), QStringLiteral("#fde725"));
+        QCOMPARE(out[2], Charts::ColorScale::NoDataColor);
+        // Without options the plain gradient comes back, and nothing recolours.
+        model.setViewOptions(std::nullopt);
+        QVERIFY(!model.scaleColors(values, 3, out));
+        QCOMPARE(model.color(1), gradient(1.0));
     }
 };
 

@@ -5,12 +5,16 @@
 #include "charts/AxisGraphicsWidget.h"
 #include "charts/AxisMapping.h"
 #include "charts/ChartXY.h"
+#include "charts/ColorbarGraphicsWidget.h"
 #include "charts/GraphicsViewport.h"
 #include "charts/Legend.h"
 #include "charts/PlotMap.h"
 #include "data/AlgorithmOperation.h"
+#include "charts/QColorInterpolator.h"
+#include "data/ViewOptions.h"
 #include "mapping/MappingNode.h"
 #include "plugin/AbstractNodeFactory.h"
+#include "plugin/DIContainer.h"
 #include "plugin/Toolkit.h"
 #include "tests/support/PlotCells.h"
 #include "tests/support/TestDatasets.h"
@@ -247,6 +251,66 @@ private slots:
     }
 
     // The zAxis column is left at "z" (restored), x and y as given.
+    void plainLookWithoutViewOptions()
+    {
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        call("computationStarted");
+        input(gridDataset(4, 3));
+        QVERIFY(waitForCompletions(1));
+        const Charts::Legend* legend = m_node->chart()->legends(Charts::Axis::RIGHT).first();
+        QCOMPARE(legend->colorbars().size(), 1);
+        const Charts::ColorbarGraphicsWidget* bar = legend->colorbars().first();
+        QCOMPARE(bar->labels().size(), 3);
+        QCOMPARE(bar->barHeight(), quint64(150));
+        QCOMPARE(bar->interpolator()->interpolate(0.0), QColor(Qt::blue));
+        QCOMPARE(bar->interpolator()->interpolate(1.0), QColor(Qt::red));
+        QCOMPARE(m_node->plot()->cellAt(0, 0).colour, QColor(Qt::blue));
+        QCOMPARE(m_node->plot()->cellAt(3, 2).colour, QColor(Qt::red));
+    }
+
+    void viewOptionsRecolorWithoutRecomputing()
+    {
+        ViewOptions options;
+        DIContainer container;
+        container.entry(type_name<ViewOptions>(), true).object = &options;
+        QVERIFY(QMetaObject::invokeMethod(m_node, "dependencyInjectorChanged", Qt::DirectConnection,
+                                          Q_ARG(DIContainer*, &container)));
+        QSignalSpy reported(&options, &ViewOptions::mapReported);
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        call("computationStarted");
+        input(gridDataset(10, 10));
+        QVERIFY(waitForCompletions(1));
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(reported.first().first().toLongLong(), 0);
+
+        ViewOptions::Values viridis;
+        viridis.colorMap = QStringLiteral("viridis");
+        QVERIFY(options.setValues(viridis));
+        // At once, from the cells' values: no new computation.
+        QCOMPARE(m_node->plot()->cellAt(0, 0).colour.name(), QStringLiteral("#440154"));
+        QCOMPARE(m_node->plot()->cellAt(9, 9).colour.name(), QStringLiteral("#fde725"));
+        QCOMPARE(m_node->plot()->cellAt(9, 9).z, 9009.0);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_completed, 1);
+        // The legend was filled again for the new scale.
+        QCOMPARE(m_node->chart()->legends(Charts::Axis::RIGHT).size(), 1);
+        const Charts::ColorbarGraphicsWidget* bar =
+            m_node->chart()->legends(Charts::Axis::RIGHT).first()->colorbars().first();
+        QCOMPARE(bar->interpolator()->interpolate(1.0).name(), QStringLiteral("#fde725"));
+        QCOMPARE(reported.count(), 2);
+
+        m_node->widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_node->widget()));
+        m_node->widget()->grab();
+        const QImage image = m_node->widget()->grab().toImage();
+        QVERIFY(mostlyColored(image, windowPixel(0, 0), QColor(0x44, 0x01, 0x54)));
+        QVERIFY(mostlyColored(image, windowPixel(9, 9), QColor(0xfd, 0xe7, 0x25)));
+
+        // The node lets go of the service before it goes.
+        delete m_node;
+        m_node = nullptr;
+    }
+
     void confirmationRule_data()
     {
         QTest::addColumn<QVector<QString>>("columns");
