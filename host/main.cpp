@@ -4,6 +4,7 @@
 #include "host/session/RenderJob.h"
 #include "host/session/ToolkitLoader.h"
 #include "host/window/HostWindow.h"
+#include "host/window/ViewControls.h"
 #include "plugin/Toolkit.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ int main(int argc, char* argv[])
         return RenderJob(options).run(out, err);
 
     HostWindow window(options.pluginPath);
+    window.viewControls()->apply(options);
     if (!options.settingsFile.isEmpty())
         window.loadSettings(options.settingsFile);
     window.applyValues(options.nodeValues());

@@ -1,5 +1,7 @@
 #include "host/session/HostOptions.h"
 
+#include "data/ColorMap.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -35,6 +37,8 @@ struct Parser
         parser.addOption(verbose);
         parser.addOption(grid);
         parser.addOption(band);
+        parser.addOption(colorMap);
+        parser.addOption(range);
         parser.addPositionalArgument(QStringLiteral("dataset"), QStringLiteral("Delimited text file (CSV) to map."),
                                      QStringLiteral("[dataset]"));
     }
@@ -80,6 +84,15 @@ struct Parser
         QStringLiteral("grid"),
         QStringLiteral("'auto': derive integer index columns from floating-point X and Y positions."),
         QStringLiteral("MODE")};
+    QCommandLineOption colorMap{
+        QStringLiteral("colormap"),
+        QStringLiteral("Colour map of numeric colour columns: %1; NAME-reversed turns it round.")
+            .arg(ColorMap::names().join(QStringLiteral(", "))),
+        QStringLiteral("NAME")};
+    QCommandLineOption range{QStringLiteral("range"),
+                             QStringLiteral("Values the colour map spans: full (the data's range), pLO,pHI "
+                                            "(percentiles, e.g. p1,p99) or MIN:MAX."),
+                             QStringLiteral("RANGE")};
 };
 
 double positiveNumber(const QString& text, bool* ok)
@@ -146,6 +159,18 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         if (w < smallest.width() || h < smallest.height() || w > 20000 || h > 20000)
             return fail(wanted);
         options.size = QSize(w, h);
+    }
+    if (p.parser.isSet(p.colorMap)) {
+        const QString problem = ViewOptions::parseColorMap(p.parser.value(p.colorMap), options.view);
+        if (!problem.isEmpty())
+            return fail(QStringLiteral("--colormap: %1").arg(problem));
+        options.colorMapGiven = true;
+    }
+    if (p.parser.isSet(p.range)) {
+        const QString problem = ViewOptions::parseRange(p.parser.value(p.range), options.view);
+        if (!problem.isEmpty())
+            return fail(QStringLiteral("--range: %1").arg(problem));
+        options.rangeGiven = true;
     }
     if (p.parser.isSet(p.grid)) {
         const QString mode = p.parser.value(p.grid);

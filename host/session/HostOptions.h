@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ViewOptions.h"
 #include "host/analysis/Band.h"
 #include "host/session/SettingsFile.h"
 
@@ -47,6 +48,11 @@ struct HostOptions
     // Colour by a band of the spectra: the band's column is computed and becomes the colour
     // column (render command only).
     std::optional<Band> band;
+    // The view options given on the command line (--colormap, --range), over the defaults; the
+    // window puts them over its kept ones.
+    ViewOptions::Values view;
+    bool colorMapGiven = false;
+    bool rangeGiven = false;
 
     bool helpRequested = false;
     bool versionRequested = false;

@@ -5,6 +5,7 @@
 #include "data/MappingOptions.h"
 #include "host/analysis/BandColumn.h"
 #include "host/analysis/ColumnChoice.h"
+#include "data/ViewOptions.h"
 #include "host/analysis/GridInference.h"
 #include "host/icons/IconFontService.h"
 #include "host/reading/DatasetReader.h"
@@ -248,6 +249,14 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     MappingOptions mappingOptions;
     mappingOptions.leaveOutUnreadable = true;
     container.entry(type_name<MappingOptions>(), true).object = &mappingOptions;
+    // The view options switch on what the host adds to the plug-in's look.
+    ViewOptions view;
+    view.setValues(m_options.view);
+    container.entry(type_name<ViewOptions>(), true).object = &view;
+    QObject::connect(&view, &ViewOptions::mapReported, [&err](qint64 rows) {
+        if (rows > 0)
+            err << "mapping-host: " << ViewOptions::noFiniteValueText(rows) << Qt::endl;
+    });
     NodeSession session(factory, mappingNodeType, &container);
     session.restore(values);
 

@@ -10,6 +10,7 @@
 #include "host/session/SettingsFile.h"
 #include "host/window/MapNotice.h"
 #include "host/window/NodeView.h"
+#include "host/window/ViewControls.h"
 #include "plugin/Toolkit.h"
 #include "plugin/static_string.h"
 #include "widgets/DialogSequenceGenerator.h"
@@ -125,6 +126,7 @@ void HostWindow::loadPlugin(const QString& pluginPath)
     // the loaded plug-in.
     m_icons = std::make_unique<IconFontService>();
     m_icons->registerIn(m_container);
+    m_viewControls->registerIn(m_container);
     if (!m_icons->isLoaded())
         statusBar()->showMessage(QStringLiteral("Icons without glyphs: %1").arg(m_icons->errorString()));
     // Rows without a readable X or Y are left out (and counted), never placed at 0.
@@ -210,6 +212,9 @@ void HostWindow::buildMenus()
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
+
+    m_viewControls = new ViewControls(this);
+    m_viewControls->fillMenu(menuBar()->addMenu(QStringLiteral("&View")), this);
 
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
     m_inferGridAction = map->addAction(QStringLiteral("&Infer grid from X and Y positions"), this,
@@ -408,9 +413,13 @@ void HostWindow::onMapReady()
     }
     updateActions();
     storeLastSettings();
+    const qint64 withoutValue = m_viewControls->options()->rowsWithoutFiniteValue();
     // The grid's report stays readable: it says how the map's cells were made.
     if (!m_gridReport.isEmpty())
         statusBar()->showMessage(QStringLiteral("Map ready. Grid %1").arg(m_gridReport));
+    // Rows that the map cannot show by value stay in view until the next message.
+    else if (withoutValue > 0)
+        statusBar()->showMessage(QStringLiteral("Map ready; %1").arg(ViewOptions::noFiniteValueText(withoutValue)));
     else
         statusBar()->showMessage(QStringLiteral("Map ready"), 5000);
     emit mapReady();

@@ -32,6 +32,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class TableView;
+class ViewControls;
 class QToolButton;
 
 // The host's main window: one mapping node fed with datasets the user opens (menu, command line,
@@ -75,6 +76,8 @@ public:
     // The folder File > Open starts in: the last dataset's.
     QString lastFolder() const;
     QStringList recentFiles() const;
+    // The view options the node finds in its container, their menu and dialog.
+    ViewControls* viewControls() const { return m_viewControls; }
 
     static constexpr int maxRecentFiles = 8;
 
@@ -159,6 +162,7 @@ private:
     QString m_pluginError;
     std::unique_ptr<IconFontService> m_icons; // registered in m_container
     MappingOptions m_mappingOptions;          // registered in m_container
+    ViewControls* m_viewControls = nullptr;   // child; registered in m_container
     DIContainer m_container;                  // the services the node looks up; outlives the session
     std::unique_ptr<NodeSession> m_session;
     DatasetLoader* m_datasetLoader = nullptr;

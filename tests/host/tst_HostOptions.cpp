@@ -51,6 +51,44 @@ private slots:
         QVERIFY(parse({}).error.isEmpty());
     }
 
+    void viewOptions()
+    {
+        const HostOptions o = parse({"--colormap", "inferno-reversed", "--range", "p2,p98", "data.csv"});
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QVERIFY(o.colorMapGiven && o.rangeGiven);
+        QCOMPARE(o.view.colorMap, QStringLiteral("inferno"));
+        QVERIFY(o.view.reversed);
+        QCOMPARE(int(o.view.rangeMode), int(ViewOptions::Percentiles));
+        QCOMPARE(o.view.rangeHigh, 98.0);
+        // The view options are no node settings.
+        QVERIFY(o.nodeValues().isEmpty());
+        const HostOptions plain = parse({"data.csv"});
+        QVERIFY(!plain.colorMapGiven && !plain.rangeGiven);
+        QCOMPARE(plain.view, ViewOptions::Values());
+    }
+
+    void badViewOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("unknown map") << QStringList{"--colormap", "jet", "a.csv"}
+                                     << "--colormap: unknown colour map \"jet\" (choose one of blue-green-red, viridis";
+        QTest::newRow("percent beyond 100")
+            << QStringList{"--range", "p1,p120", "a.csv"} << "--range: bad range \"p1,p120\": percentiles must satisfy";
+        QTest::newRow("empty manual range") << QStringList{"--range", "4:4", "a.csv"}
+                                            << "--range: bad range \"4:4\": the range's minimum must be below";
+        QTest::newRow("not a range") << QStringList{"--range", "wide", "a.csv"}
+                                     << "--range: bad range \"wide\": use full, pLO,pHI or MIN:MAX";
+    }
+
+    void badViewOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, start);
+        const QString error = parse(arguments).error;
+        QVERIFY2(error.startsWith(start), qPrintable(error));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -171,6 +172,10 @@ private slots:
                                     << "--size needs WIDTHxHEIGHT";
         QTest::newRow("no coordinates") << QStringList{"--render", out, write("values.csv", "value\n0.5\n0.25\n")} << 3
                                         << "values.csv: no X and Y columns to map: no column of whole numbers";
+        QTest::newRow("unknown colour map") << QStringList{"--render", out, "--colormap", "jet", example()} << 64
+                                            << "--colormap: unknown colour map \"jet\"";
+        QTest::newRow("bad range") << QStringList{"--render", out, "--range", "p5", example()} << 64
+                                   << "--range: bad range \"p5\"";
         QTest::newRow("broken settings file")
             << QStringList{"--render", out, "--settings", ragged, example()} << 64 << ragged + ": not valid JSON";
     }
@@ -210,6 +215,43 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString mismatch = MapPicture(QImage(out)).compare(m_example, QStringLiteral("temperature"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    void percentilesSpreadTheRestOfAnOutlier()
+    {
+        // 10 x 10 cells of 0 .. 98 and one of 1e8: over the full range the rest is one colour.
+        QByteArray csv("x,y,v\n");
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ','
+                       + (x == 9 && y == 9 ? QByteArray("1e8") : QByteArray::number(x + 10 * y)) + '\n';
+        const QString data = write("outlier.csv", csv);
+        auto distinctColors = [&](const QStringList& range) {
+            const QString out = m_dir.filePath(QStringLiteral("outlier.png"));
+            const Run run = render(QStringList{"--render", out, "--color", "v", "--colormap", "viridis"} + range
+                                   + QStringList{data});
+            if (run.exitCode != 0)
+                return QSet<QRgb>();
+            const MapPicture picture{QImage(out)};
+            QSet<QRgb> colors;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x)
+                    if (x != 9 || y != 9)
+                        colors.insert(picture.cell(x, y, 10, 10).rgb());
+            return colors;
+        };
+        const QSet<QRgb> full = distinctColors({});
+        const QSet<QRgb> percentiles = distinctColors({"--range", "p1,p99"});
+        QVERIFY2(!full.isEmpty() && full.size() <= 2, qPrintable(QString::number(full.size())));
+        QVERIFY2(percentiles.size() >= 60, qPrintable(QString::number(percentiles.size())));
+        QVERIFY(percentiles.contains(QColor("#440154").rgb()));
+    }
+
+    void nonFiniteCellsAreCounted()
+    {
+        const QString data = write("nonfinite.csv", "x,y,v\n0,0,nan\n1,0,inf\n2,0,-inf\n3,0,1\n");
+        const QString out = m_dir.filePath(QStringLiteral("nonfinite.png"));
+        const Run run = render({"--render", out, "--x", "x", "--y", "y", "--color", "v", data});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains("mapping-host: 3 rows have no finite value (NaN or infinite)"), qPrintable(run.err));
     }
 
     void forceComputesTheDiagonal()

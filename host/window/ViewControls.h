@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/ViewOptions.h"
+#include "host/window/ColorsDialog.h"
+
+#include <QObject>
+#include <QPointer>
+
+struct HostOptions;
+class DIContainer;
+class QActionGroup;
+class QAction;
+class QMenu;
+class QWidget;
+
+// The window's side of the view options: owns the service that the node finds in its container,
+// keeps its values with the host's settings (under their own key, apart from the node's
+// properties), and offers them in the View menu and the "Colours..." dialog.
+class ViewControls : public QObject
+{
+    Q_OBJECT
+public:
+    // The QSettings key of the kept values.
+    static const QString settingsKey;
+
+    // Starts from the kept values (defaults for any that are missing or unsound).
+    explicit ViewControls(QObject* parent = nullptr);
+    ~ViewControls() override;
+
+    ViewOptions* options() { return &m_options; }
+    // Puts the view options given on the command line over the kept ones.
+    void apply(const HostOptions& options);
+    // Registers the service under its interface name; the container must not outlive this.
+    void registerIn(DIContainer& container);
+    // Adds the View menu's entries. The dialog's parent is the given window.
+    void fillMenu(QMenu* menu, QWidget* window);
+    // Opens (or raises) the "Colours..." dialog.
+    ColorsDialog* showColorsDialog();
+    ColorsDialog* colorsDialog() const { return m_dialog; }
+
+private:
+    void syncMenu();
+
+    ViewOptions m_options;
+    QWidget* m_window = nullptr; // not owned
+    QActionGroup* m_mapGroup = nullptr;
+    QAction* m_reversed = nullptr;
+    QAction* m_gridOver = nullptr;
+    QPointer<ColorsDialog> m_dialog;
+};

@@ -1,0 +1,163 @@
+// The window's view options: the View menu, the "Colours..." dialog and the settings they are
+// kept under between runs.
+
+#include "data/ViewOptions.h"
+#include "host/session/HostOptions.h"
+#include "host/window/ColorsDialog.h"
+#include "host/window/ViewControls.h"
+#include "plugin/DIContainer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The dialog's controls by their object names.
+struct Form
+{
+    explicit Form(ColorsDialog& dialog)
+        : comboBox_colorMap(dialog.findChild<QComboBox*>("comboBox_colorMap"))
+        , checkBox_reversed(dialog.findChild<QCheckBox*>("checkBox_reversed"))
+        , comboBox_range(dialog.findChild<QComboBox*>("comboBox_range"))
+        , spinBox_low(dialog.findChild<QDoubleSpinBox*>("spinBox_low"))
+        , spinBox_high(dialog.findChild<QDoubleSpinBox*>("spinBox_high"))
+        , label_problem(dialog.findChild<QLabel*>("label_problem"))
+    {
+    }
+    QComboBox* comboBox_colorMap;
+    QCheckBox* checkBox_reversed;
+    QComboBox* comboBox_range;
+    QDoubleSpinBox* spinBox_low;
+    QDoubleSpinBox* spinBox_high;
+    QLabel* label_problem;
+};
+
+} // namespace
+
+class tst_ColorsDialog : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        QCoreApplication::setOrganizationName(QStringLiteral("mapping-plot-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_ColorsDialog"));
+    }
+    void init() { QSettings().clear(); }
+
+    void dialogAppliesSoundValuesOnly()
+    {
+        ViewOptions options;
+        QSignalSpy changed(&options, &ViewOptions::changed);
+        ColorsDialog dialog(&options);
+        Form f(dialog);
+        Form* form = &f;
+        QCOMPARE(form->comboBox_colorMap->currentText(), QStringLiteral("blue-green-red"));
+        QVERIFY(!form->spinBox_low->isEnabled()); // full range has no ends
+
+        form->comboBox_colorMap->setCurrentText(QStringLiteral("plasma"));
+        form->checkBox_reversed->setChecked(true);
+        form->comboBox_range->setCurrentIndex(ViewOptions::ManualRange);
+        QVERIFY(form->spinBox_low->isEnabled());
+        form->spinBox_low->setValue(5);
+        form->spinBox_high->setValue(2);
+        QVERIFY(!dialog.apply());
+        QVERIFY(form->label_problem->text().contains(QLatin1String("minimum must be below")));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(options.values(), ViewOptions::Values());
+
+        form->spinBox_high->setValue(50);
+        QVERIFY(dialog.apply());
+        QVERIFY(form->label_problem->text().isEmpty());
+        QCOMPARE(changed.count(), 1);
+        const ViewOptions::Values applied = options.values();
+        QCOMPARE(applied.colorMap, QStringLiteral("plasma"));
+        QVERIFY(applied.reversed);
+        QCOMPARE(int(applied.rangeMode), int(ViewOptions::ManualRange));
+        QCOMPARE(applied.rangeLow, 5.0);
+        QCOMPARE(applied.rangeHigh, 50.0);
+    }
+
+    void switchingRangeKindsKeepsWhatWasTyped()
+    {
+        ViewOptions options;
+        ColorsDialog dialog(&options);
+        Form f(dialog);
+        Form* form = &f;
+        form->comboBox_range->setCurrentIndex(ViewOptions::Percentiles);
+        QCOMPARE(form->spinBox_low->value(), 1.0);
+        QCOMPARE(form->spinBox_high->value(), 99.0);
+        QCOMPARE(form->spinBox_high->maximum(), 100.0);
+        form->spinBox_low->setValue(5);
+        form->comboBox_range->setCurrentIndex(ViewOptions::ManualRange);
+        form->spinBox_low->setValue(-3);
+        form->spinBox_high->setValue(3);
+        form->comboBox_range->setCurrentIndex(ViewOptions::Percentiles);
+        QCOMPARE(form->spinBox_low->value(), 5.0);
+        form->comboBox_range->setCurrentIndex(ViewOptions::ManualRange);
+        QCOMPARE(form->spinBox_low->value(), -3.0);
+        QCOMPARE(form->spinBox_high->value(), 3.0);
+    }
+
+    void controlsKeepTheValuesAndServeTheNode()
+    {
+        {
+            ViewControls controls;
+            DIContainer container;
+            controls.registerIn(container);
+            QCOMPARE(container.get<ViewOptions>(), controls.options());
+
+            QMenu menu;
+            controls.fillMenu(&menu, nullptr);
+            QAction* turbo = nullptr;
+            QAction* reversed = nullptr;
+            for (QAction* action : menu.actions()) {
+                if (action->menu()) {
+                    for (QAction* map : action->menu()->actions())
+                        if (map->text() == QLatin1String("turbo"))
+                            turbo = map;
+                } else if (action->text() == QLatin1String("&Reversed colours")) {
+                    reversed = action;
+                }
+            }
+            QVERIFY(turbo && reversed);
+            turbo->trigger();
+            reversed->trigger();
+            QCOMPARE(controls.options()->values().colorMap, QStringLiteral("turbo"));
+            QVERIFY(controls.options()->values().reversed);
+            QVERIFY(turbo->isChecked());
+
+            // The command line goes over the kept values, option by option.
+            const HostOptions given = HostOptions::parse({"host", "--range", "p5,p95", "a.csv"}, QString());
+            QVERIFY2(given.error.isEmpty(), qPrintable(given.error));
+            controls.apply(given);
+            QCOMPARE(controls.options()->values().colorMap, QStringLiteral("turbo"));
+            QCOMPARE(int(controls.options()->values().rangeMode), int(ViewOptions::Percentiles));
+        }
+        // Kept under their own key, and found again by the next window.
+        QCOMPARE(QSettings().value(ViewControls::settingsKey).toMap().value("colorMap").toString(),
+                 QStringLiteral("turbo-reversed"));
+        ViewControls next;
+        QCOMPARE(next.options()->values().colorMap, QStringLiteral("turbo"));
+        QCOMPARE(next.options()->values().rangeHigh, 95.0);
+
+        // Settings edited by hand into nonsense fall back to the defaults.
+        QSettings().setValue(ViewControls::settingsKey, QVariantMap{{"colorMap", "nonsense"}, {"range", 12}});
+        ViewControls broken;
+        QCOMPARE(broken.options()->values(), ViewOptions::Values());
+    }
+};
+
+QTEST_MAIN(tst_ColorsDialog)
+#include "tst_ColorsDialog.moc"
