@@ -67,11 +67,14 @@ struct CellGrid
         const int last = std::min(count - 1, int(std::ceil((to - origin) / size)) - 1);
         return {first, last};
     }
-    // The cell indices whose cells lie wholly within [from, to].
+    // The cell indices whose cells lie wholly within [from, to]. A cell whose edge meets the
+    // bound but for the rounding of the division counts as within: the whole raster is in
+    // view when the clip is the raster's own extent.
     static QPair<int, int> whole(double origin, double size, int count, double from, double to)
     {
-        const int first = std::max(0, int(std::ceil((from - origin) / size)));
-        const int last = std::min(count - 1, int(std::floor((to - origin) / size)) - 1);
+        constexpr double slack = 1e-6; // of a cell
+        const int first = std::max(0, int(std::ceil((from - origin) / size - slack)));
+        const int last = std::min(count - 1, int(std::floor((to - origin) / size + slack)) - 1);
         return {first, last};
     }
 };
@@ -143,6 +146,21 @@ int RasterCellPainter::upscaleFactor(const QSize& cells)
     return std::clamp(factor, 1, MaxUpscale);
 }
 
+int RasterCellPainter::pdfUpscaleFactor(const QSize& cells)
+{
+    const qint64 count = qint64(cells.width()) * cells.height();
+    const int longest = std::max(cells.width(), cells.height());
+    if (count <= 0 || longest <= 0)
+        return 1;
+    // Viewers draw each image pixel that they enlarge as a shape of its own, with smoothed
+    // edges that let the page through between cells; an image with at least as many pixels as
+    // the page has device pixels at print resolution is only ever reduced, which blends
+    // neighbours with each other alone.
+    const int wanted = (PdfImagePixels + longest - 1) / longest;
+    const int affordable = int(std::floor(std::sqrt(double(MaxPdfBitmapPixels) / double(count))));
+    return std::clamp(std::min(wanted, affordable), 1, PdfImagePixels);
+}
+
 void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRectF& target)
 {
     if (source.isNull() || target.isEmpty())
@@ -169,8 +187,11 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
     painter->save();
     painter->setPen(Qt::NoPen);
 
-    const std::size_t runCount = countRuns(image, area);
-    if (fitsVectorBudget(runCount, 0)) {
+    // PDF viewers smooth the edges of each filled shape, so neighbouring rectangles of different
+    // colours leave a hairline of background between them: a PDF gets the cells as one image.
+    const bool pdf = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Pdf;
+    const std::size_t runCount = pdf ? 0 : countRuns(image, area);
+    if (!pdf && fitsVectorBudget(runCount, 0)) {
         ColourPaths cells;
         cells.add(runs(image, area), grid, visible);
         if (fitsVectorBudget(runCount, cells.order.size())) {
@@ -204,7 +225,7 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
         addRuns(QRect(area.left(), inner.top(), inner.left() - area.left(), inner.height()));
         addRuns(QRect(inner.right() + 1, inner.top(), area.right() - inner.right(), inner.height()));
 
-        const int factor = upscaleFactor(inner.size());
+        const int factor = pdf ? pdfUpscaleFactor(inner.size()) : upscaleFactor(inner.size());
         QImage block = image.copy(inner);
         if (factor > 1)
             block = block.scaled(block.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -19,6 +19,7 @@ namespace Charts {
 // and the fully visible cells go in as one bitmap scaled up by a whole factor (the smoothing
 // then blurs only a sliver along each edge), with the cells cut by the clip still drawn as
 // rectangles. Cells are cut to the painter's clip here, because vector devices may ignore it.
+// PDF always gets the bitmap: its viewers smooth each rectangle's edges, which leaves seams.
 class RasterCellPainter
 {
 public:
@@ -58,6 +59,11 @@ public:
     static bool fitsVectorBudget(std::size_t runs, std::size_t colours);
     // The whole factor by which a bitmap of size cells is scaled up before it is embedded.
     static int upscaleFactor(const QSize& cells);
+    // The same for a PDF page: enough image pixels along the longer side to cover an A4 page at
+    // 300 dpi, within MaxPdfBitmapPixels.
+    static constexpr int PdfImagePixels = 3600;
+    static constexpr qint64 MaxPdfBitmapPixels = 16000000;
+    static int pdfUpscaleFactor(const QSize& cells);
 };
 
 } // namespace Charts

@@ -284,6 +284,14 @@ bool PaintingSurfaceContainer::exportTo(const QString& fileName, QString* errorM
     return written;
 }
 
+bool PaintingSurfaceContainer::exportChartTo(const QString& fileName, QString* errorMessage)
+{
+    m_chartOnly = true;
+    const bool written = exportTo(fileName, errorMessage);
+    m_chartOnly = false;
+    return written;
+}
+
 void PaintingSurfaceContainer::prepareForExport()
 {
     if (QLayout* own = layout())
@@ -410,18 +418,22 @@ bool PaintingSurfaceContainer::writePdf(const QString& fileName, QString* errorM
         // The container at its pixel size would be a stamp in the page's corner at this
         // resolution: scale it to fill the page, keeping its aspect ratio, and centre it.
         const QSizeF page(writer.width(), writer.height());
-        const QSizeF own(size());
+        const QRect surfaceRect = m_surface->geometry();
+        const QSizeF own(m_chartOnly ? surfaceRect.size() : size());
         if (!own.isEmpty()) {
             const double scale = std::min(page.width() / own.width(), page.height() / own.height());
             painter.translate((page.width() - own.width() * scale) / 2, (page.height() - own.height() * scale) / 2);
             painter.scale(scale, scale);
         }
-        // The tool bar and the rest of the container as widgets; the surface is drawn from the
-        // scene, so the chart stays vector graphics instead of a picture of the screen.
-        const QRect surfaceRect = m_surface->geometry();
-        render(&painter, QPoint(), QRegion(rect()).subtracted(surfaceRect),
-               QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        renderSurface(&painter, QRectF(surfaceRect));
+        if (m_chartOnly) {
+            renderSurface(&painter, QRectF(QPointF(0, 0), QSizeF(surfaceRect.size())));
+        } else {
+            // The tool bar and the rest of the container as widgets; the surface is drawn from
+            // the scene, so the chart stays vector graphics instead of a picture of the screen.
+            render(&painter, QPoint(), QRegion(rect()).subtracted(surfaceRect),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            renderSurface(&painter, QRectF(surfaceRect));
+        }
         painter.end();
     }
     if (!file.commit()) {

@@ -69,6 +69,9 @@ public:
     // when errorMessage is given, the message for the user. Invokable: a host reaches it through
     // the meta-object of the container it finds in the node's window.
     Q_INVOKABLE bool exportTo(const QString& fileName, QString* errorMessage = nullptr);
+    // The same with the chart alone on a PDF page, without the tool bar: for hosts that write
+    // the chart into a file of their own (a render command), where the tool bar means nothing.
+    Q_INVOKABLE bool exportChartTo(const QString& fileName, QString* errorMessage = nullptr);
 
     // The chart's fonts, cursor information and layers as plain values (see ChartAppearance),
     // for a host that keeps them between runs; invokable, as exportTo is.
@@ -112,6 +115,7 @@ private:
     Charts::PaintingSurface* m_surface;
     Charts::ChartXY* m_chart = nullptr;
     DIContainer* m_dependencyInjector = nullptr; // not owned
+    bool m_chartOnly = false;                    // exportChartTo: the PDF page without the tool bar
     QGraphicsScene* m_scene = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenuBar* m_menuBar = nullptr;

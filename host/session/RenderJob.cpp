@@ -96,6 +96,10 @@ QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, con
     if (!container)
         return QStringLiteral("the node's window has no chart surface");
     auto* surface = container->findChild<QGraphicsView*>();
+    // The chart alone where the surface can leave its tool bar out; the plain export otherwise.
+    const char* exporter = container->metaObject()->indexOfMethod("exportChartTo(QString,QString*)") >= 0
+                               ? "exportChartTo"
+                               : "exportTo";
     if (!surface || container->metaObject()->indexOfMethod("exportTo(QString,QString*)") < 0)
         return QStringLiteral("the chart surface offers no export");
 
@@ -116,7 +120,7 @@ QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, con
 
     bool written = false;
     QString message;
-    if (!QMetaObject::invokeMethod(container, "exportTo", Qt::DirectConnection, Q_RETURN_ARG(bool, written),
+    if (!QMetaObject::invokeMethod(container, exporter, Qt::DirectConnection, Q_RETURN_ARG(bool, written),
                                    Q_ARG(QString, fileName), Q_ARG(QString*, &message)))
         return QStringLiteral("the chart surface's export could not be called");
     if (!written)

@@ -116,6 +116,44 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    void pdfHoldsTheChartAloneWithoutSeams()
+    {
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (pdftoppm.isEmpty())
+            QSKIP("pdftoppm (poppler-utils) is not installed");
+        // A checkerboard of black and red cells: a seam would let the white page through
+        // between them, which neither colour has in its green and blue. (Pixels on a border may
+        // mix the two colours: that is red and black, never white.)
+        QByteArray csv("x,y,c\n");
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ',' + ((x + y) % 2 ? "a" : "b") + '\n';
+        const QString data = write("checkerboard.csv", csv);
+        const QString out = m_dir.filePath(QStringLiteral("checkerboard.pdf"));
+        const Run run = render({"--render", out, "--color", "c", data});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(QProcess::execute(pdftoppm, {"-png", "-r", "300", "-singlefile", out, m_dir.filePath("board")}), 0);
+        const QImage page = QImage(m_dir.filePath("board.png")).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!page.isNull());
+
+        // No tool bar: the page's top edge is the chart's white margin.
+        for (int x = page.width() / 4; x < page.width() * 3 / 4; x += 7)
+            QCOMPARE(page.pixel(x, 3), qRgb(255, 255, 255));
+
+        // The red cells' extent on the left three quarters (the legend's swatch lies beyond).
+        QRect red;
+        for (int y = 0; y < page.height(); y += 3)
+            for (int x = 0; x < page.width() * 3 / 4; x += 3)
+                if (page.pixel(x, y) == qRgb(255, 0, 0))
+                    red |= QRect(x, y, 1, 1);
+        QVERIFY(red.width() > 1000 && red.height() > 700);
+        int seams = 0;
+        for (int y = red.top() + 20; y < red.bottom() - 20; ++y)
+            for (int x = red.left() + 20; x < red.right() - 20; ++x)
+                seams += qGreen(page.pixel(x, y)) > 40 || qBlue(page.pixel(x, y)) > 40 ? 1 : 0;
+        QCOMPARE(seams, 0);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("arguments");
