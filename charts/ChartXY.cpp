@@ -175,6 +175,9 @@ ChartXY::~ChartXY()
 void ChartXY::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     Chart::paint(painter, option, widget);
+    // The axes' lengths are only known once laid out: the first paint after a change of size
+    // (which the chart paints before its axes and plots) sets the ranges they are drawn with.
+    keepEqualScale();
     QPen outline(QColor(0, 0, 0, 255), 1);
     outline.setCosmetic(true);
     painter->save();
@@ -241,6 +244,67 @@ void ChartXY::addPlot(Plot* plot, Axis::Position yAxis, Axis::Position xAxis)
         m_viewport->appendPlot(grid);
         m_gridPlot = grid;
     }
+}
+
+void ChartXY::setEqualScale(bool equal)
+{
+    if (equal == m_equalScale)
+        return;
+    m_equalScale = equal;
+    m_scaleAnchor = ScaleAnchor::Both;
+    keepEqualScale();
+    update();
+}
+
+void ChartXY::noteChangedAxes(const QVector<Axis::Position>& positions)
+{
+    const bool x = positions.contains(Axis::BOTTOM) || positions.contains(Axis::TOP);
+    const bool y = positions.contains(Axis::LEFT) || positions.contains(Axis::RIGHT);
+    m_scaleAnchor = x && !y ? ScaleAnchor::X : (y && !x ? ScaleAnchor::Y : ScaleAnchor::Both);
+}
+
+void ChartXY::keepEqualScale()
+{
+    if (!m_equalScale)
+        return;
+    AxisGraphicsWidget* xWidget = m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : m_axes[Axis::TOP];
+    AxisGraphicsWidget* yWidget = m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : m_axes[Axis::RIGHT];
+    if (!xWidget || !yWidget)
+        return;
+    Axis* x = xWidget->axis();
+    Axis* y = yWidget->axis();
+    const AxisMapping xMapping(*x);
+    const AxisMapping yMapping(*y);
+    if (!xMapping.isUsable() || !yMapping.isUsable())
+        return;
+    // Pixels per data unit, whatever the axes' directions.
+    const double xLength = std::abs(xMapping.p2() - xMapping.p1());
+    const double yLength = std::abs(yMapping.p2() - yMapping.p1());
+    const double xScale = std::abs(xMapping.scale());
+    const double yScale = std::abs(yMapping.scale());
+    if (xLength == 0.0 || yLength == 0.0 || !std::isfinite(xScale) || !std::isfinite(yScale) || xScale == 0.0
+        || yScale == 0.0)
+        return;
+    const ScaleAnchor anchor = m_scaleAnchor;
+    m_scaleAnchor = ScaleAnchor::Both;
+    const double scale = anchor == ScaleAnchor::X ? xScale
+                                                  : (anchor == ScaleAnchor::Y ? yScale : std::min(xScale, yScale));
+    // Each axis keeps its middle and its direction; only its width changes.
+    const auto fit = [scale](Axis* axis, double length, double current) {
+        if (std::abs(current - scale) <= 1e-9 * scale)
+            return false;
+        const double middle = axis->minimum() / 2.0 + axis->maximum() / 2.0;
+        const double half = length / scale / 2.0 * (axis->maximum() >= axis->minimum() ? 1.0 : -1.0);
+        return applyRange(axis, middle - half, middle + half);
+    };
+    const bool xChanged = fit(x, xLength, xScale);
+    const bool yChanged = fit(y, yLength, yScale);
+    if (xChanged)
+        x->update();
+    if (yChanged)
+        y->update();
+    if (xChanged || yChanged)
+        m_viewport->update();
 }
 
 void ChartXY::setGridBeneath(bool beneath)
@@ -410,6 +474,8 @@ void ChartXY::zoom(double factor, QPointF point, QVector<Axis::Position> positio
         if (applyRange(axis, axis->minimum() - f * d * width, axis->maximum() + (1.0 - f) * d * width))
             axis->update();
     }
+    noteChangedAxes(positions);
+    keepEqualScale();
     m_viewport->update();
 }
 
@@ -457,6 +523,8 @@ void ChartXY::fitInView(QRectF viewport, QVector<Axis::Position> positions)
         return std::make_pair((low - p1) / length * width + axis.minimum(),
                               (high - p1) / length * width + axis.minimum());
     });
+    noteChangedAxes(positions);
+    keepEqualScale();
 }
 
 void ChartXY::autoscale(QVector<Axis::Position> positions)
@@ -483,6 +551,8 @@ void ChartXY::autoscale(QVector<Axis::Position> positions)
         if (applyRange(axis, minimum, maximum))
             axis->update();
     }
+    noteChangedAxes(positions);
+    keepEqualScale();
     update();
 }
 

@@ -64,6 +64,13 @@ public:
     // Moves the grid beneath every other plot (painted first, so it shows only where no cell is)
     // or over them (painted last). Without a call the grid keeps its place after the first plot.
     void setGridBeneath(bool beneath);
+    // One data unit the same length in pixels along x and y (the BOTTOM or else TOP axis against
+    // the LEFT or else RIGHT one), so that square cells look square. Kept after every zoom, pan,
+    // fit, autoscale and resize: the axis the last change did not set follows the one it did set;
+    // after a change of both (or of the size) the coarser scale wins, so that nothing that was in
+    // view leaves it. Off unless switched on.
+    void setEqualScale(bool equal);
+    bool equalScale() const { return m_equalScale; }
 
     Legend* addLegend(Axis::Position position);
     void clearLegends();
@@ -129,6 +136,10 @@ private:
     // Applies `change` to each existing axis of the list whose line has a length, keeping only
     // usable ranges, then repaints the viewport.
     void changeRanges(const QVector<Axis::Position>& positions, const RangeChange& change);
+    // Equal scale: which axis the last change set, so that the other one follows it.
+    enum class ScaleAnchor { Both, X, Y };
+    void noteChangedAxes(const QVector<Axis::Position>& positions);
+    void keepEqualScale();
 
     QGraphicsGridLayout* m_grid;
     std::array<AxisGraphicsWidget*, 4> m_axes{}; // indexed by Axis::Position
@@ -142,6 +153,8 @@ private:
     bool m_showCursorInfo = true;
     int m_cursorInfoMode = COORDINATES;
     QPointer<PlotMap> m_cursorInfoMap; // not owned
+    bool m_equalScale = false;
+    ScaleAnchor m_scaleAnchor = ScaleAnchor::Both;
 };
 
 } // namespace Charts

@@ -27,7 +27,8 @@ bool toNumber(const QString& text, double& value)
 bool ViewOptions::Values::operator==(const Values& other) const
 {
     return colorMap == other.colorMap && reversed == other.reversed && rangeMode == other.rangeMode
-           && rangeLow == other.rangeLow && rangeHigh == other.rangeHigh && gridOver == other.gridOver;
+           && rangeLow == other.rangeLow && rangeHigh == other.rangeHigh && gridOver == other.gridOver
+           && equalScale == other.equalScale;
 }
 
 ViewOptions::ViewOptions(QObject* parent)
@@ -153,7 +154,8 @@ QVariantMap ViewOptions::toVariantMap(const Values& values)
 {
     return {{QStringLiteral("colorMap"), colorMapText(values)},
             {QStringLiteral("range"), rangeText(values)},
-            {QStringLiteral("gridOver"), values.gridOver}};
+            {QStringLiteral("gridOver"), values.gridOver},
+            {QStringLiteral("equalScale"), values.equalScale}};
 }
 
 ViewOptions::Values ViewOptions::fromVariantMap(const QVariantMap& map)
@@ -169,5 +171,8 @@ ViewOptions::Values ViewOptions::fromVariantMap(const QVariantMap& map)
     const QVariant gridOver = map.value(QStringLiteral("gridOver"));
     if (gridOver.type() == QVariant::Bool)
         values.gridOver = gridOver.toBool();
+    const QVariant equalScale = map.value(QStringLiteral("equalScale"));
+    if (equalScale.type() == QVariant::Bool)
+        values.equalScale = equalScale.toBool();
     return values;
 }

@@ -29,6 +29,9 @@ public:
         double rangeHigh = 99.0;
         // The chart's grid over the map's cells instead of beneath them.
         bool gridOver = false;
+        // One data unit as long on x as on y. On for the host's maps: their X and Y are both
+        // integer positions.
+        bool equalScale = true;
 
         bool operator==(const Values& other) const;
         bool operator!=(const Values& other) const { return !(*this == other); }

@@ -382,6 +382,7 @@ void MappingNode::onDependencyInjectorChanged(DIContainer* container)
         connect(m_viewOptions, &QObject::destroyed, this, [this] { m_viewOptions = nullptr; });
         m_mapper.colorModel().setViewOptions(m_viewOptions->values());
         m_chart->setGridBeneath(!m_viewOptions->values().gridOver);
+        m_chart->setEqualScale(m_viewOptions->values().equalScale);
     } else {
         m_mapper.colorModel().setViewOptions(std::nullopt);
     }
@@ -394,6 +395,7 @@ void MappingNode::onViewOptionsChanged()
     MetadataColorModel& model = m_mapper.colorModel();
     model.setViewOptions(m_viewOptions->values());
     m_chart->setGridBeneath(!m_viewOptions->values().gridOver);
+    m_chart->setEqualScale(m_viewOptions->values().equalScale);
     if (!m_mapShown) {
         // The computation under way colours its remaining cells with the new scale; the cells
         // it wrote before are repainted once it has finished.

@@ -39,6 +39,8 @@ struct Parser
         parser.addOption(band);
         parser.addOption(colorMap);
         parser.addOption(range);
+        parser.addOption(equalScale);
+        parser.addOption(noEqualScale);
         parser.addPositionalArgument(QStringLiteral("dataset"), QStringLiteral("Delimited text file (CSV) to map."),
                                      QStringLiteral("[dataset]"));
     }
@@ -93,6 +95,10 @@ struct Parser
                              QStringLiteral("Values the colour map spans: full (the data's range), pLO,pHI "
                                             "(percentiles, e.g. p1,p99) or MIN:MAX."),
                              QStringLiteral("RANGE")};
+    QCommandLineOption equalScale{QStringLiteral("equal-scale"),
+                                  QStringLiteral("One unit as long on X as on Y: square cells (the default).")};
+    QCommandLineOption noEqualScale{QStringLiteral("no-equal-scale"),
+                                    QStringLiteral("Let the cells stretch to fill the chart.")};
 };
 
 double positiveNumber(const QString& text, bool* ok)
@@ -171,6 +177,12 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         if (!problem.isEmpty())
             return fail(QStringLiteral("--range: %1").arg(problem));
         options.rangeGiven = true;
+    }
+    if (p.parser.isSet(p.equalScale) && p.parser.isSet(p.noEqualScale))
+        return fail(QStringLiteral("--equal-scale and --no-equal-scale exclude each other"));
+    if (p.parser.isSet(p.equalScale) || p.parser.isSet(p.noEqualScale)) {
+        options.view.equalScale = p.parser.isSet(p.equalScale);
+        options.equalScaleGiven = true;
     }
     if (p.parser.isSet(p.grid)) {
         const QString mode = p.parser.value(p.grid);

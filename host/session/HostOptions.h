@@ -53,6 +53,7 @@ struct HostOptions
     ViewOptions::Values view;
     bool colorMapGiven = false;
     bool rangeGiven = false;
+    bool equalScaleGiven = false; // --equal-scale or --no-equal-scale
 
     bool helpRequested = false;
     bool versionRequested = false;

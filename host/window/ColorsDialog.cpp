@@ -3,15 +3,26 @@
 #include "ui_ColorsDialog.h"
 
 #include "data/ColorMap.h"
+#include "host/window/RangeHistogram.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 ColorsDialog::ColorsDialog(ViewOptions* options, QWidget* parent)
     : QDialog(parent)
     , m_form(std::make_unique<Ui::ColorsDialog>())
     , m_options(options)
+    , m_histogram(new RangeHistogram(this))
 {
     m_form->setupUi(this);
+    m_histogram->setObjectName(QStringLiteral("histogram"));
+    m_form->verticalLayout->insertWidget(1, m_histogram);
+    connect(m_histogram, &RangeHistogram::rangeChanged, this, &ColorsDialog::onHistogramMoved);
+    for (QDoubleSpinBox* box : {m_form->spinBox_low, m_form->spinBox_high})
+        connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &ColorsDialog::showRangeOnHistogram);
     m_form->comboBox_colorMap->addItems(ColorMap::names());
     connect(m_form->comboBox_range, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ColorsDialog::onRangeModeChanged);
@@ -84,6 +95,57 @@ void ColorsDialog::onRangeModeChanged(int mode)
         m_form->spinBox_high->setValue(m_manualHigh);
     }
     m_form->label_problem->clear();
+    showRangeOnHistogram();
+}
+
+void ColorsDialog::setColumnValues(const std::vector<double>& values)
+{
+    m_sorted.clear();
+    std::copy_if(values.begin(), values.end(), std::back_inserter(m_sorted), [](double v) { return std::isfinite(v); });
+    std::sort(m_sorted.begin(), m_sorted.end());
+    m_histogram->setValues(m_sorted);
+    showRangeOnHistogram();
+}
+
+void ColorsDialog::showRangeOnHistogram()
+{
+    if (m_sorted.empty())
+        return;
+    const double low = m_form->spinBox_low->value();
+    const double high = m_form->spinBox_high->value();
+    switch (m_form->comboBox_range->currentIndex()) {
+    case ViewOptions::Percentiles: {
+        // Nearest rank, as the colour model takes percentiles.
+        const auto at = [this](double p) {
+            const double rank = std::ceil(p * static_cast<double>(m_sorted.size()) / 100.0);
+            const std::size_t index = rank < 1.0 ? 0 : std::min(m_sorted.size() - 1, std::size_t(rank) - 1);
+            return m_sorted[index];
+        };
+        m_histogram->setRange(at(low), at(high));
+        break;
+    }
+    case ViewOptions::ManualRange:
+        m_histogram->setRange(low, high);
+        break;
+    default:
+        m_histogram->setRange(m_sorted.front(), m_sorted.back());
+        break;
+    }
+}
+
+void ColorsDialog::onHistogramMoved(double low, double high)
+{
+    // A dragged handle sets the ends by value.
+    m_manualLow = low;
+    m_manualHigh = high;
+    if (m_form->comboBox_range->currentIndex() != ViewOptions::ManualRange) {
+        m_form->comboBox_range->setCurrentIndex(ViewOptions::ManualRange);
+    } else {
+        const QSignalBlocker blockLow(m_form->spinBox_low);
+        const QSignalBlocker blockHigh(m_form->spinBox_high);
+        m_form->spinBox_low->setValue(low);
+        m_form->spinBox_high->setValue(high);
+    }
 }
 
 bool ColorsDialog::apply()

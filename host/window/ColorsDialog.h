@@ -5,6 +5,9 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
+
+class RangeHistogram;
 
 namespace Ui {
 class ColorsDialog;
@@ -27,11 +30,18 @@ public:
     // Applies the controls' values; false (with the reason shown) when they are refused.
     bool apply();
 
+    // The colour column's values, for the histogram whose handles set a manual range.
+    void setColumnValues(const std::vector<double>& values);
+    RangeHistogram* histogram() const { return m_histogram; }
+
 public slots:
     void accept() override;
 
 private:
     void onRangeModeChanged(int mode);
+    void onHistogramMoved(double low, double high);
+    // The handles where the chosen range's ends lie among the column's values.
+    void showRangeOnHistogram();
 
     std::unique_ptr<Ui::ColorsDialog> m_form;
     ViewOptions* m_options; // not owned
@@ -41,4 +51,6 @@ private:
     double m_manualLow = 0.0;
     double m_manualHigh = 1.0;
     int m_shownMode = ViewOptions::FullRange;
+    RangeHistogram* m_histogram;  // child
+    std::vector<double> m_sorted; // the column's finite values, ascending
 };

@@ -3,6 +3,7 @@
 #include "data/CommonException.h"
 #include "data/MappingCheck.h"
 #include "data/MetadataTable.h"
+#include "data/MetadataValues.h"
 #include "host/analysis/GridInference.h"
 #include "host/icons/IconFontService.h"
 #include "host/reading/DatasetLoader.h"
@@ -215,6 +216,23 @@ void HostWindow::buildMenus()
 
     m_viewControls = new ViewControls(this);
     m_viewControls->fillMenu(menuBar()->addMenu(QStringLiteral("&View")), this);
+    m_viewControls->setValueSource([this] {
+        std::vector<double> values;
+        if (m_dataset.isNull() || !m_session)
+            return values;
+        const MetadataTable& table = m_dataset.metadata();
+        const int column = MetadataValues::existingColumn(table, m_session->value(QStringLiteral("zAxis")).toString());
+        if (column < 0)
+            return values;
+        values.resize(static_cast<std::size_t>(m_dataset.rows()));
+        std::unique_ptr<bool[]> converted(new bool[values.size()]);
+        table.readReals(column, 0, static_cast<qint64>(values.size()), values.data(), converted.get());
+        // Only a numeric column has a colour range: text cells leave it out.
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (!converted[i])
+                return std::vector<double>();
+        return values;
+    });
 
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
     m_inferGridAction = map->addAction(QStringLiteral("&Infer grid from X and Y positions"), this,

@@ -36,6 +36,8 @@ void ViewControls::apply(const HostOptions& options)
         values.rangeLow = options.view.rangeLow;
         values.rangeHigh = options.view.rangeHigh;
     }
+    if (options.equalScaleGiven)
+        values.equalScale = options.view.equalScale;
     m_options.setValues(values);
 }
 
@@ -68,6 +70,14 @@ void ViewControls::fillMenu(QMenu* menu, QWidget* window)
         values.reversed = on;
         m_options.setValues(values);
     });
+    m_equalScale = menu->addAction(QStringLiteral("&Equal scale"));
+    m_equalScale->setCheckable(true);
+    m_equalScale->setToolTip(QStringLiteral("One unit as long on X as on Y, so that cells stay square"));
+    connect(m_equalScale, &QAction::toggled, this, [this](bool on) {
+        ViewOptions::Values values = m_options.values();
+        values.equalScale = on;
+        m_options.setValues(values);
+    });
     m_gridOver = menu->addAction(QStringLiteral("&Grid over the map"));
     m_gridOver->setCheckable(true);
     m_gridOver->setToolTip(QStringLiteral("Draw the grid lines over the cells instead of beneath them"));
@@ -91,6 +101,8 @@ void ViewControls::syncMenu()
         action->setChecked(action->data().toString() == values.colorMap);
     const QSignalBlocker blockReversed(m_reversed);
     m_reversed->setChecked(values.reversed);
+    const QSignalBlocker blockEqual(m_equalScale);
+    m_equalScale->setChecked(values.equalScale);
     const QSignalBlocker blockGrid(m_gridOver);
     m_gridOver->setChecked(values.gridOver);
 }
@@ -103,6 +115,8 @@ ColorsDialog* ViewControls::showColorsDialog()
     } else {
         m_dialog->setValues(m_options.values());
     }
+    if (m_valueSource)
+        m_dialog->setColumnValues(m_valueSource());
     m_dialog->show();
     m_dialog->raise();
     return m_dialog;

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
 struct HostOptions;
 class DIContainer;
 class QActionGroup;
@@ -37,6 +40,8 @@ public:
     // Opens (or raises) the "Colours..." dialog.
     ColorsDialog* showColorsDialog();
     ColorsDialog* colorsDialog() const { return m_dialog; }
+    // Where the dialog's histogram gets the colour column's values when it opens.
+    void setValueSource(std::function<std::vector<double>()> source) { m_valueSource = std::move(source); }
 
 private:
     void syncMenu();
@@ -46,5 +51,7 @@ private:
     QActionGroup* m_mapGroup = nullptr;
     QAction* m_reversed = nullptr;
     QAction* m_gridOver = nullptr;
+    QAction* m_equalScale = nullptr;
     QPointer<ColorsDialog> m_dialog;
+    std::function<std::vector<double>()> m_valueSource;
 };

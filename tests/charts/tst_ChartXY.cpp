@@ -86,6 +86,7 @@ private slots:
     void addPlotRefusesBadArguments();
     void firstPlotBringsOneGrid();
     void gridGoesBeneathOrOver();
+    void equalScaleKeepsCellsSquare();
     void removeAndClearPlots();
     void autoscale_data();
     void autoscale();
@@ -292,6 +293,65 @@ void tst_ChartXY::gridGoesBeneathOrOver()
     m_chart->clearPlots();
     m_chart->setGridBeneath(true);
     QVERIFY(m_chart->plots().isEmpty());
+}
+
+void tst_ChartXY::equalScaleKeepsCellsSquare()
+{
+    // A 10 x 10 raster of one colour in the 800 x 600 chart.
+    m_chart->clearPlots();
+    m_line = nullptr;
+    PlotMap* map = m_chart->addPlotMap(Axis::LEFT, Axis::BOTTOM);
+    map->setRange(0, 9, 0, 9);
+    map->setGridSize(10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            map->setCell(x, y, MapPoint{double(x), double(y), 1.0, Red});
+    m_chart->setGridBeneath(true);
+    m_chart->setEqualScale(true);
+    layOut();
+    m_chart->autoscale();
+    const auto pixelsPerUnit = [this](Axis::Position position) {
+        return std::abs(AxisMapping(*m_chart->existingAxis(position)->axis()).scale());
+    };
+    // whole: the raster is all in view, so its red block shows the cells' shape.
+    const auto squareCells = [&](const char* step, bool whole) {
+        render(); // the paint that settles the ranges for the laid-out lengths
+        QVERIFY2(qFuzzyCompare(pixelsPerUnit(Axis::BOTTOM), pixelsPerUnit(Axis::LEFT)), step);
+        // The raster's red block is as wide as it is high, give or take a pixel's rounding.
+        const QImage image = render();
+        QRect red;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == Red.rgb())
+                    red |= QRect(x, y, 1, 1);
+        QVERIFY2(!red.isEmpty(), step);
+        if (whole)
+            QVERIFY2(std::abs(red.width() - red.height()) <= 2,
+                     qPrintable(QStringLiteral("%1: %2 x %3").arg(step).arg(red.width()).arg(red.height())));
+    };
+    squareCells("autoscale", true);
+    // The whole raster stays in view: the wider direction gets the extra room.
+    QVERIFY(m_chart->existingAxis(Axis::LEFT)->axis()->minimum() < -0.5);
+    QVERIFY(m_chart->existingAxis(Axis::BOTTOM)->axis()->minimum() < -0.5);
+
+    m_chart->zoom(0.8, QPointF(100, 100), {Axis::BOTTOM, Axis::TOP}); // "X+"
+    squareCells("zoom of x alone", false);
+    m_chart->translate(QPointF(13, -7));
+    squareCells("pan", false);
+    m_scene->setSceneRect(0, 0, 600, 600);
+    m_view->resize(600, 600);
+    layOut();
+    squareCells("resize", false);
+    m_chart->autoscale();
+    squareCells("autoscale in the new size", true);
+    m_chart->fitInView(QRectF(10, 10, 300, 50));
+    squareCells("rubber band", false);
+
+    // Switched off, each axis keeps its own scale again.
+    m_chart->setEqualScale(false);
+    m_chart->zoom(0.5, QPointF(100, 100), {Axis::LEFT, Axis::RIGHT});
+    render();
+    QVERIFY(!qFuzzyCompare(pixelsPerUnit(Axis::BOTTOM), pixelsPerUnit(Axis::LEFT)));
 }
 
 void tst_ChartXY::removeAndClearPlots()

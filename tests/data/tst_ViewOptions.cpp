@@ -130,6 +130,8 @@ void tst_ViewOptions::settingsRoundTrip()
     values.rangeMode = ViewOptions::ManualRange;
     values.rangeLow = -0.1;
     values.rangeHigh = 1e9;
+    values.gridOver = true;
+    values.equalScale = false;
     const QVariantMap map = ViewOptions::toVariantMap(values);
     QCOMPARE(map.value("colorMap").toString(), QStringLiteral("cividis-reversed"));
     QCOMPARE(ViewOptions::fromVariantMap(map), values);
@@ -148,7 +150,8 @@ void tst_ViewOptions::badSettingsFallBackKeyByKey()
     Values magma;
     magma.colorMap = QStringLiteral("magma");
     QCOMPARE(ViewOptions::fromVariantMap({{"colorMap", "magma"}, {"range", "p50,p10"}}), magma);
-    QCOMPARE(ViewOptions::fromVariantMap({{"colorMap", 17}, {"range", QVariantList{1, 2}}}), Values());
+    QCOMPARE(ViewOptions::fromVariantMap({{"colorMap", 17}, {"range", QVariantList{1, 2}}, {"equalScale", "no"}}),
+             Values());
     QCOMPARE(ViewOptions::fromVariantMap({}), Values());
 }
 

@@ -4,6 +4,7 @@
 #include "data/ViewOptions.h"
 #include "host/session/HostOptions.h"
 #include "host/window/ColorsDialog.h"
+#include "host/window/RangeHistogram.h"
 #include "host/window/ViewControls.h"
 #include "plugin/DIContainer.h"
 
@@ -16,7 +17,11 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QtTest>
+#include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -108,6 +113,49 @@ private slots:
         form->comboBox_range->setCurrentIndex(ViewOptions::ManualRange);
         QCOMPARE(form->spinBox_low->value(), -3.0);
         QCOMPARE(form->spinBox_high->value(), 3.0);
+    }
+
+    void histogramHandlesSetAManualRange()
+    {
+        ViewOptions options;
+        ColorsDialog dialog(&options);
+        Form form(dialog);
+        std::vector<double> values;
+        for (int i = 0; i < 100; ++i)
+            values.push_back(i);
+        values.push_back(std::numeric_limits<double>::quiet_NaN()); // not counted
+        dialog.setColumnValues(values);
+        dialog.resize(400, 300);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        RangeHistogram* histogram = dialog.histogram();
+        QCOMPARE(std::accumulate(histogram->counts().begin(), histogram->counts().end(), qint64(0)), qint64(100));
+        // Full range: the handles at the ends of the values.
+        QCOMPARE(histogram->low(), 0.0);
+        QCOMPARE(histogram->high(), 99.0);
+
+        QSignalSpy moved(histogram, &RangeHistogram::rangeChanged);
+        const int y = histogram->height() / 2;
+        QTest::mousePress(histogram, Qt::LeftButton, Qt::NoModifier, QPoint(int(histogram->toPixel(0.0)) + 1, y));
+        QMouseEvent move(QEvent::MouseMove, QPointF(histogram->toPixel(30.0), y), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(histogram, &move);
+        QTest::mouseRelease(histogram, Qt::LeftButton, Qt::NoModifier, QPoint(int(histogram->toPixel(30.0)), y));
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(form.comboBox_range->currentIndex(), int(ViewOptions::ManualRange));
+        QVERIFY2(std::abs(form.spinBox_low->value() - 30.0) < 0.5,
+                 qPrintable(QString::number(form.spinBox_low->value())));
+        QCOMPARE(form.spinBox_high->value(), 99.0);
+        QVERIFY(dialog.apply());
+        QCOMPARE(int(options.values().rangeMode), int(ViewOptions::ManualRange));
+        QVERIFY(std::abs(options.values().rangeLow - 30.0) < 0.5);
+
+        // Percentiles put the handles on the values at those ranks.
+        form.comboBox_range->setCurrentIndex(ViewOptions::Percentiles);
+        form.spinBox_low->setValue(10);
+        form.spinBox_high->setValue(90);
+        QCOMPARE(histogram->low(), 9.0);
+        QCOMPARE(histogram->high(), 89.0);
     }
 
     void controlsKeepTheValuesAndServeTheNode()

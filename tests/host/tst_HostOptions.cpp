@@ -62,8 +62,11 @@ private slots:
         QCOMPARE(o.view.rangeHigh, 98.0);
         // The view options are no node settings.
         QVERIFY(o.nodeValues().isEmpty());
+        const HostOptions stretched = parse({"--no-equal-scale", "data.csv"});
+        QVERIFY(stretched.equalScaleGiven && !stretched.view.equalScale);
+        QVERIFY(parse({"--equal-scale", "data.csv"}).view.equalScale);
         const HostOptions plain = parse({"data.csv"});
-        QVERIFY(!plain.colorMapGiven && !plain.rangeGiven);
+        QVERIFY(!plain.colorMapGiven && !plain.rangeGiven && !plain.equalScaleGiven);
         QCOMPARE(plain.view, ViewOptions::Values());
     }
 
@@ -77,6 +80,8 @@ private slots:
             << QStringList{"--range", "p1,p120", "a.csv"} << "--range: bad range \"p1,p120\": percentiles must satisfy";
         QTest::newRow("empty manual range") << QStringList{"--range", "4:4", "a.csv"}
                                             << "--range: bad range \"4:4\": the range's minimum must be below";
+        QTest::newRow("both scale options") << QStringList{"--equal-scale", "--no-equal-scale", "a.csv"}
+                                            << "--equal-scale and --no-equal-scale exclude each other";
         QTest::newRow("not a range") << QStringList{"--range", "wide", "a.csv"}
                                      << "--range: bad range \"wide\": use full, pLO,pHI or MIN:MAX";
     }
