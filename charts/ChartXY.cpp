@@ -14,6 +14,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +178,7 @@ void ChartXY::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, Q
     Chart::paint(painter, option, widget);
     // The axes' lengths are only known once laid out: the first paint after a change of size
     // (which the chart paints before its axes and plots) sets the ranges they are drawn with.
-    keepEqualScale();
+    keepEqualScale(false);
     QPen outline(QColor(0, 0, 0, 255), 1);
     outline.setCosmetic(true);
     painter->save();
@@ -252,7 +253,7 @@ void ChartXY::setEqualScale(bool equal)
         return;
     m_equalScale = equal;
     m_scaleAnchor = ScaleAnchor::Both;
-    keepEqualScale();
+    keepEqualScale(true);
     update();
 }
 
@@ -263,7 +264,7 @@ void ChartXY::noteChangedAxes(const QVector<Axis::Position>& positions)
     m_scaleAnchor = x && !y ? ScaleAnchor::X : (y && !x ? ScaleAnchor::Y : ScaleAnchor::Both);
 }
 
-void ChartXY::keepEqualScale()
+void ChartXY::keepEqualScale(bool afterChange)
 {
     if (!m_equalScale)
         return;
@@ -273,32 +274,54 @@ void ChartXY::keepEqualScale()
         return;
     Axis* x = xWidget->axis();
     Axis* y = yWidget->axis();
+    const ScaleAnchor anchor = m_scaleAnchor;
+    // A change of both ranges (or of neither, as a pan) is what the user wants to see: the
+    // equal scale is worked out from it again at every size, never from an earlier fit, so
+    // that resizing back and forth does not widen the view step by step.
+    if (afterChange && anchor == ScaleAnchor::Both) {
+        m_wantedX = {x->minimum(), x->maximum()};
+        m_wantedY = {y->minimum(), y->maximum()};
+    }
     const AxisMapping xMapping(*x);
     const AxisMapping yMapping(*y);
-    if (!xMapping.isUsable() || !yMapping.isUsable())
-        return;
-    // Pixels per data unit, whatever the axes' directions.
     const double xLength = std::abs(xMapping.p2() - xMapping.p1());
     const double yLength = std::abs(yMapping.p2() - yMapping.p1());
-    const double xScale = std::abs(xMapping.scale());
-    const double yScale = std::abs(yMapping.scale());
-    if (xLength == 0.0 || yLength == 0.0 || !std::isfinite(xScale) || !std::isfinite(yScale) || xScale == 0.0
-        || yScale == 0.0)
-        return;
-    const ScaleAnchor anchor = m_scaleAnchor;
+    if (!xMapping.isUsable() || !yMapping.isUsable() || xLength == 0.0 || yLength == 0.0)
+        return; // not laid out yet: the first paint does it
     m_scaleAnchor = ScaleAnchor::Both;
+    if (!AxisMapping::isUsableRange(m_wantedX.first, m_wantedX.second)
+        || !AxisMapping::isUsableRange(m_wantedY.first, m_wantedY.second)) {
+        m_wantedX = {x->minimum(), x->maximum()};
+        m_wantedY = {y->minimum(), y->maximum()};
+    }
+    // The ranges to start from: the one the last change set keeps its scale, the other follows.
+    const std::pair<double, double> fromX = anchor == ScaleAnchor::Both ? m_wantedX
+                                                                        : std::pair(x->minimum(), x->maximum());
+    const std::pair<double, double> fromY = anchor == ScaleAnchor::Both ? m_wantedY
+                                                                        : std::pair(y->minimum(), y->maximum());
+    const double xScale = xLength / std::abs(fromX.second - fromX.first);
+    const double yScale = yLength / std::abs(fromY.second - fromY.first);
+    if (!std::isfinite(xScale) || !std::isfinite(yScale) || xScale == 0.0 || yScale == 0.0)
+        return;
     const double scale = anchor == ScaleAnchor::X ? xScale
                                                   : (anchor == ScaleAnchor::Y ? yScale : std::min(xScale, yScale));
     // Each axis keeps its middle and its direction; only its width changes.
-    const auto fit = [scale](Axis* axis, double length, double current) {
-        if (std::abs(current - scale) <= 1e-9 * scale)
+    const auto fit = [scale](Axis* axis, double length, const std::pair<double, double>& from) {
+        const double middle = from.first / 2.0 + from.second / 2.0;
+        const double half = length / scale / 2.0 * (from.second >= from.first ? 1.0 : -1.0);
+        const double minimum = middle - half;
+        const double maximum = middle + half;
+        const double tolerance = 1e-9 * std::abs(maximum - minimum);
+        if (std::abs(axis->minimum() - minimum) <= tolerance && std::abs(axis->maximum() - maximum) <= tolerance)
             return false;
-        const double middle = axis->minimum() / 2.0 + axis->maximum() / 2.0;
-        const double half = length / scale / 2.0 * (axis->maximum() >= axis->minimum() ? 1.0 : -1.0);
-        return applyRange(axis, middle - half, middle + half);
+        return applyRange(axis, minimum, maximum);
     };
-    const bool xChanged = fit(x, xLength, xScale);
-    const bool yChanged = fit(y, yLength, yScale);
+    const bool xChanged = fit(x, xLength, fromX);
+    const bool yChanged = fit(y, yLength, fromY);
+    if (anchor != ScaleAnchor::Both) {
+        m_wantedX = {x->minimum(), x->maximum()};
+        m_wantedY = {y->minimum(), y->maximum()};
+    }
     if (xChanged)
         x->update();
     if (yChanged)
@@ -475,7 +498,7 @@ void ChartXY::zoom(double factor, QPointF point, QVector<Axis::Position> positio
             axis->update();
     }
     noteChangedAxes(positions);
-    keepEqualScale();
+    keepEqualScale(true);
     m_viewport->update();
 }
 
@@ -499,6 +522,9 @@ void ChartXY::changeRanges(const QVector<Axis::Position>& positions, const Range
 
 void ChartXY::translate(QPointF delta, QVector<Axis::Position> positions)
 {
+    // A pan keeps the scale: what is wanted in view moves with it.
+    m_scaleAnchor = ScaleAnchor::Both;
+    const auto panned = qScopeGuard([this] { keepEqualScale(true); });
     changeRanges(positions, [delta](Axis::Position position, const Axis& axis, double, double length) {
         const double c = (Axis::isVertical(position) ? delta.y() : delta.x()) / length;
         const double shift = (axis.maximum() - axis.minimum()) * c;
@@ -524,7 +550,7 @@ void ChartXY::fitInView(QRectF viewport, QVector<Axis::Position> positions)
                               (high - p1) / length * width + axis.minimum());
     });
     noteChangedAxes(positions);
-    keepEqualScale();
+    keepEqualScale(true);
 }
 
 void ChartXY::autoscale(QVector<Axis::Position> positions)
@@ -552,7 +578,7 @@ void ChartXY::autoscale(QVector<Axis::Position> positions)
             axis->update();
     }
     noteChangedAxes(positions);
-    keepEqualScale();
+    keepEqualScale(true);
     update();
 }
 

@@ -139,7 +139,8 @@ private:
     // Equal scale: which axis the last change set, so that the other one follows it.
     enum class ScaleAnchor { Both, X, Y };
     void noteChangedAxes(const QVector<Axis::Position>& positions);
-    void keepEqualScale();
+    // afterChange: the ranges were just set by the user or the data, not by a new size.
+    void keepEqualScale(bool afterChange);
 
     QGraphicsGridLayout* m_grid;
     std::array<AxisGraphicsWidget*, 4> m_axes{}; // indexed by Axis::Position
@@ -155,6 +156,9 @@ private:
     QPointer<PlotMap> m_cursorInfoMap; // not owned
     bool m_equalScale = false;
     ScaleAnchor m_scaleAnchor = ScaleAnchor::Both;
+    // Equal scale: the x and y ranges last set by a change, which every new size fits again.
+    std::pair<double, double> m_wantedX{0.0, 0.0};
+    std::pair<double, double> m_wantedY{0.0, 0.0};
 };
 
 } // namespace Charts

@@ -333,6 +333,14 @@ void tst_ChartXY::equalScaleKeepsCellsSquare()
     // The whole raster stays in view: the wider direction gets the extra room.
     QVERIFY(m_chart->existingAxis(Axis::LEFT)->axis()->minimum() < -0.5);
     QVERIFY(m_chart->existingAxis(Axis::BOTTOM)->axis()->minimum() < -0.5);
+    // Sizes come and go without widening the view step by step.
+    const QPair<double, double> fitted = rangeOf(m_chart->existingAxis(Axis::BOTTOM)->axis());
+    for (const QSize size : {QSize(300, 500), QSize(800, 200), QSize(800, 600)}) {
+        m_scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(size)));
+        layOut();
+        render();
+    }
+    QCOMPARE(rangeOf(m_chart->existingAxis(Axis::BOTTOM)->axis()), fitted);
 
     m_chart->zoom(0.8, QPointF(100, 100), {Axis::BOTTOM, Axis::TOP}); // "X+"
     squareCells("zoom of x alone", false);
