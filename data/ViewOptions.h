@@ -29,9 +29,8 @@ public:
         double rangeHigh = 99.0;
         // The chart's grid over the map's cells instead of beneath them.
         bool gridOver = false;
-        // One data unit as long on x as on y. On for the host's maps: their X and Y are both
-        // integer positions.
-        bool equalScale = true;
+        // One data unit as long on x as on y (square cells).
+        bool equalScale = false;
 
         bool operator==(const Values& other) const;
         bool operator!=(const Values& other) const { return !(*this == other); }

@@ -96,9 +96,9 @@ struct Parser
                                             "(percentiles, e.g. p1,p99) or MIN:MAX."),
                              QStringLiteral("RANGE")};
     QCommandLineOption equalScale{QStringLiteral("equal-scale"),
-                                  QStringLiteral("One unit as long on X as on Y: square cells (the default).")};
+                                  QStringLiteral("One unit as long on X as on Y: square cells.")};
     QCommandLineOption noEqualScale{QStringLiteral("no-equal-scale"),
-                                    QStringLiteral("Let the cells stretch to fill the chart.")};
+                                    QStringLiteral("Let the cells stretch to fill the chart (the default).")};
 };
 
 double positiveNumber(const QString& text, bool* ok)

@@ -131,7 +131,7 @@ void tst_ViewOptions::settingsRoundTrip()
     values.rangeLow = -0.1;
     values.rangeHigh = 1e9;
     values.gridOver = true;
-    values.equalScale = false;
+    values.equalScale = true;
     const QVariantMap map = ViewOptions::toVariantMap(values);
     QCOMPARE(map.value("colorMap").toString(), QStringLiteral("cividis-reversed"));
     QCOMPARE(ViewOptions::fromVariantMap(map), values);
