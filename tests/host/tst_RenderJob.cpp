@@ -253,6 +253,8 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString mismatch = MapPicture(QImage(out)).compare(m_example, QStringLiteral("temperature"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     void percentilesSpreadTheRestOfAnOutlier()
     {
         // 10 x 10 cells of 0 .. 98 and one of 1e8: over the full range the rest is one colour.
