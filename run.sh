@@ -9,13 +9,16 @@
 #   bash run.sh bench-peers   the raster mapping against the peer chart library, side by side
 #   bash run.sh bench-e2e     CSV to PNG, whole commands in turn: ours against pandas + matplotlib
 #   bash run.sh format-check  fails when a tracked C++ source differs from .clang-format's layout
+#   bash run.sh fuzz [SECONDS]  each libFuzzer target for SECONDS (default 60) from its seed corpus;
+#                          crashes land in build-fuzz/artifacts/, new inputs in build-fuzz/corpus/
 set -euo pipefail
 cd "$(dirname "$0")"
 job=${1:-run}
 shift || true
 
 packages=(cmake make g++ clang pkg-config qtbase5-dev libqt5svg5-dev qttools5-dev-tools
-          fonts-font-awesome libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps xdotool)
+          fonts-font-awesome libbenchmark-dev poppler-utils clang-format xvfb xauth x11-apps xdotool
+          libclang-rt-14-dev) # libFuzzer and the sanitizer runtimes of clang 14
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -85,13 +88,29 @@ bench-e2e)
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     BUILD=build bash bench/e2e_vs_matplotlib.sh "$@"
     ;;
+fuzz)
+    seconds=${1:-60}
+    build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DMAPPING_FUZZ=ON -DMAPPING_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+    for source in tests/fuzz/fuzz_*.cpp; do
+        target=$(basename "$source" .cpp)
+        name=${target#fuzz_}
+        # New inputs go to the build's own corpus; the seeds in the repository stay as they are.
+        mkdir -p "build-fuzz/corpus/$name" build-fuzz/artifacts
+        echo "fuzz: $name for $seconds s"
+        QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+            "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+            -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" \
+            "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name"
+    done
+    ;;
 format-check)
     # Lists every file that needs formatting with the places, then fails; formats nothing.
     git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --style=file --dry-run --Werror
     echo "format-check: $(git ls-files '*.cpp' '*.h' | wc -l) files follow .clang-format"
     ;;
 *)
-    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench|bench-peers|bench-e2e|format-check]" >&2
+    echo "usage: bash run.sh [run|test|test-asan|test-tsan|bench|bench-peers|bench-e2e|format-check|fuzz]" >&2
     exit 2
     ;;
 esac

@@ -564,10 +564,14 @@ void ChartXY::autoscale(QVector<Axis::Position> positions)
         for (const Plot* plot : plots) {
             if (plot->plotType() == Plot::GRID)
                 continue;
-            if (plot->xAxis() == axis)
-                extent.fold(plot->minX(), plot->maxX());
+            // What the plot draws, not only its data points: a raster's edge cells stay whole.
+            if (plot->xAxis() == axis) {
+                const Range range = plot->drawnXRange();
+                extent.fold(range.minimum, range.maximum);
+            }
             if (plot->yAxis() == axis && plot->xAxis()) {
-                const Range range = plot->yRange(Range{plot->xAxis()->minimum(), plot->xAxis()->maximum(), QString()});
+                const Range range = plot->drawnYRange(
+                    Range{plot->xAxis()->minimum(), plot->xAxis()->maximum(), QString()});
                 extent.fold(range.minimum, range.maximum);
             }
         }

@@ -40,6 +40,16 @@ void Plot::setColor(const QColor& color)
     emit colorChanged(m_color);
 }
 
+Range Plot::drawnXRange() const
+{
+    return Range{minX(), maxX(), QString()};
+}
+
+Range Plot::drawnYRange(const Range& xRange) const
+{
+    return yRange(xRange);
+}
+
 double Plot::minX() const
 {
     return m_minX;

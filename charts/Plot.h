@@ -69,6 +69,13 @@ public:
 public slots:
     virtual void clearData() = 0;
 
+public:
+    // What the layer covers when drawn, for autoscale: its data bounds unless its marks reach
+    // beyond their data points (a raster's cells reach half a cell beyond their centres).
+    virtual Range drawnXRange() const;
+    // Likewise in y, for the data whose x lies within the given range.
+    virtual Range drawnYRange(const Range& xRange) const;
+
 signals:
     void redrawRequest();
     void nameChanged(QString name);

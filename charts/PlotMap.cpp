@@ -44,6 +44,27 @@ Range PlotMap::yRange(const Range&) const
     return Range{extent.minY, extent.maxY, QString()};
 }
 
+Range PlotMap::drawnXRange() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Extent e = extentLocked();
+    // Without cells nothing is drawn beyond the bounds.
+    if (e.columns == 0 || e.rows == 0)
+        return Range{e.minX, e.maxX, QString()};
+    const double half = std::abs(e.cellWidth) / 2;
+    return Range{std::min(e.minX, e.maxX) - half, std::max(e.minX, e.maxX) + half, QString()};
+}
+
+Range PlotMap::drawnYRange(const Range&) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Extent e = extentLocked();
+    if (e.columns == 0 || e.rows == 0)
+        return Range{e.minY, e.maxY, QString()};
+    const double half = std::abs(e.cellHeight) / 2;
+    return Range{std::min(e.minY, e.maxY) - half, std::max(e.minY, e.maxY) + half, QString()};
+}
+
 void PlotMap::setScale(double xScale, double yScale)
 {
     m_cells.setScale(xScale, yScale);

@@ -44,6 +44,9 @@ public:
     double maxY() const override;
     // The whole y extent, whatever the x range.
     Range yRange(const Range& xRange) const override;
+    // The cells' outer edges: the centres' extent widened by half a cell on each side.
+    Range drawnXRange() const override;
+    Range drawnYRange(const Range& xRange) const override;
 
     // GUI thread only.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -51,7 +51,7 @@ bool TableView::event(QEvent* event)
     // Claim the copy and paste keys before a window action bound to the same keys takes them.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) {
+        if (key->matches(QKeySequence::Copy) || (key->matches(QKeySequence::Paste) && acceptsPaste())) {
             event->accept();
             return true;
         }
@@ -131,11 +131,26 @@ void TableView::copy()
     QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
+bool TableView::acceptsPaste() const
+{
+    const QModelIndexList indexes = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    return model() && std::any_of(indexes.begin(), indexes.end(), [](const QModelIndex& index) {
+               return index.flags().testFlag(Qt::ItemIsEditable);
+           });
+}
+
 void TableView::paste()
 {
     const QModelIndexList indexes = sortedSelection(selectionModel());
     if (indexes.isEmpty() || !model())
         return;
+    // A view of cells that cannot be edited (a dataset's metadata) says so rather than taking the
+    // key in silence; the clipboard is not read.
+    if (!acceptsPaste()) {
+        QMessageBox::critical(this, tr("Error"), tr("These cells are read-only: nothing can be pasted into them."),
+                              QMessageBox::Ok);
+        return;
+    }
 
     const QMimeData* mime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!mime)

@@ -20,6 +20,10 @@ public:
     // A paste that would append more rows than this is refused: it would exhaust memory first.
     static constexpr qint64 maximumAppendedRows = 10000000;
 
+    // Whether a selected cell can be edited, so that a paste can change something. Without one,
+    // the paste key is left to the window and paste() reports the cells as read-only.
+    bool acceptsPaste() const;
+
 signals:
     void contentPasted();
 

@@ -1,9 +1,12 @@
 #include "host/session/HostOptions.h"
 
 #include "data/ColorMap.h"
+#include "host/session/SettingsValidator.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -101,11 +104,21 @@ struct Parser
                                     QStringLiteral("Let the cells stretch to fill the chart (the default).")};
 };
 
-double positiveNumber(const QString& text, bool* ok)
+// The same rule as for a stored scale: the form's range.
+double scaleNumber(const QString& text, bool* ok)
 {
-    const double value = text.toDouble(ok);
-    *ok = *ok && value > 0.0 && value <= 1e9;
+    const double value = SettingsValidator::scale(text);
+    *ok = !std::isnan(value);
     return value;
+}
+
+QString scaleError(const char* option, const QString& text)
+{
+    return QStringLiteral("%1 needs a number from %2 to %3, not '%4'")
+        .arg(QLatin1String(option))
+        .arg(SettingsValidator::minimumScale)
+        .arg(SettingsValidator::maximumScale)
+        .arg(text);
 }
 
 } // namespace
@@ -142,14 +155,14 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
     };
     bool ok = true;
     if (p.parser.isSet(p.xScale)) {
-        options.xScale = positiveNumber(p.parser.value(p.xScale), &ok);
+        options.xScale = scaleNumber(p.parser.value(p.xScale), &ok);
         if (!ok)
-            return fail(QStringLiteral("--x-scale needs a positive number, not '%1'").arg(p.parser.value(p.xScale)));
+            return fail(scaleError("--x-scale", p.parser.value(p.xScale)));
     }
     if (p.parser.isSet(p.yScale)) {
-        options.yScale = positiveNumber(p.parser.value(p.yScale), &ok);
+        options.yScale = scaleNumber(p.parser.value(p.yScale), &ok);
         if (!ok)
-            return fail(QStringLiteral("--y-scale needs a positive number, not '%1'").arg(p.parser.value(p.yScale)));
+            return fail(scaleError("--y-scale", p.parser.value(p.yScale)));
     }
     if (p.parser.isSet(p.size)) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
+#include <QStringList>
 #include <QWidget>
 
 NodeSession::NodeSession(nodeweft::AbstractNodeFactory* factory, const QString& nodeType, DIContainer* container,
@@ -91,6 +92,11 @@ void NodeSession::remap()
     if (m_dataset.isNull())
         return;
     m_mapping = true;
+    // The node replaces a column the dataset lacks by its first one without a word: say so.
+    static const char* const columns[][2] = {{"xAxis", "X values"}, {"yAxis", "Y values"}, {"zAxis", "colours"}};
+    QStringList asked;
+    for (const auto& column : columns)
+        asked.append(value(QLatin1String(column[0])).toString());
     m_node->computationStarted();
     m_inRemap = true;
     QMetaObject::invokeMethod(m_node.get(), "input", Qt::DirectConnection, Q_ARG(Matrix, m_dataset));
@@ -98,6 +104,18 @@ void NodeSession::remap()
     // The node decides before it starts anything: a refusal is known now.
     if (awaitingConfirmation())
         reportRefusal();
+    QStringList replaced;
+    for (int i = 0; i < asked.size(); ++i) {
+        const QString used = value(QLatin1String(columns[i][0])).toString();
+        if (!asked.at(i).isEmpty() && used != asked.at(i)) {
+            replaced.append(QStringLiteral("the dataset has no column '%1': the %2 come from '%3' instead")
+                                .arg(asked.at(i), QLatin1String(columns[i][1]), used));
+        }
+    }
+    if (!replaced.isEmpty()) {
+        replaced.first()[0] = replaced.first().at(0).toUpper();
+        emit warning(replaced.join(QStringLiteral("; ")));
+    }
 }
 
 void NodeSession::stop()

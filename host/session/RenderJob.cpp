@@ -11,6 +11,7 @@
 #include "host/reading/DatasetReader.h"
 #include "host/session/NodeSession.h"
 #include "host/session/SettingsFile.h"
+#include "host/session/SettingsValidator.h"
 #include "host/session/ToolkitLoader.h"
 #include "plugin/DIContainer.h"
 #include "plugin/Toolkit.h"
@@ -159,13 +160,13 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
         return fail(HostOptions::PluginProblem,
                     QStringLiteral("%1 offers no node type '%2'").arg(loader.fileName(), mappingNodeType));
 
+    // Any refused value ends the job: a map made without it would not be the one asked for.
     SettingsFile::Values settings;
     if (!m_options.settingsFile.isEmpty()) {
-        try {
-            settings = SettingsFile::read(m_options.settingsFile);
-        } catch (const CommonException& e) {
-            return fail(HostOptions::UsageProblem, e.message());
-        }
+        const SettingsValidator::Outcome checked = SettingsValidator::checkFile(m_options.settingsFile);
+        if (!checked.ok())
+            return fail(HostOptions::UsageProblem, checked.message());
+        settings = checked.accepted;
     }
 
     Matrix dataset;

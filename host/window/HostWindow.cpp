@@ -9,6 +9,7 @@
 #include "host/reading/DatasetLoader.h"
 #include "host/session/NodeSession.h"
 #include "host/session/SettingsFile.h"
+#include "host/session/SettingsValidator.h"
 #include "host/window/MapNotice.h"
 #include "host/window/NodeView.h"
 #include "host/window/ViewControls.h"
@@ -482,24 +483,29 @@ bool HostWindow::loadSettings(const QString& fileName)
 {
     if (!m_session)
         return false;
-    SettingsFile::Values values;
-    try {
-        values = SettingsFile::read(fileName);
-    } catch (const CommonException& e) {
-        showError(QStringLiteral("Cannot load settings"), e.message());
+    const SettingsValidator::Outcome checked = SettingsValidator::checkFile(fileName);
+    if (!checked.documentError.isEmpty()) {
+        showError(QStringLiteral("Cannot load settings"), checked.documentError);
         return false;
     }
-    m_session->restore(values);
-    markChosenByUser(values);
+    // The values that passed apply; a refused one never reaches the node, which keeps its
+    // previous value, so only sound values are ever kept for the next start.
+    m_session->restore(checked.accepted);
+    markChosenByUser(checked.accepted);
     if (!m_dataset.isNull()) {
         if (chooseColumns(m_dataset))
             startMap();
         else
             showNoPair();
     }
+    updateActions();
+    if (!checked.ok()) {
+        statusBar()->showMessage(QStringLiteral("Settings from %1 partly refused").arg(fileName), 5000);
+        showError(QStringLiteral("Settings refused"), checked.refusals.join(QLatin1Char('\n')));
+        return false;
+    }
     storeLastSettings();
     statusBar()->showMessage(QStringLiteral("Settings loaded from %1").arg(fileName), 5000);
-    updateActions();
     return true;
 }
 
@@ -713,13 +719,12 @@ void HostWindow::restoreLastSettings()
     const QString json = QSettings().value(lastSettingsKey).toString();
     if (!m_session || json.isEmpty())
         return;
-    try {
-        const SettingsFile::Values values = SettingsFile::fromJson(json.toUtf8());
-        m_session->restore(values);
-        markChosenByUser(values);
-    } catch (const CommonException& e) {
-        statusBar()->showMessage(QStringLiteral("Last settings not restored: %1").arg(e.message()), 10000);
-    }
+    const SettingsValidator::Outcome checked = SettingsValidator::checkDocument(json.toUtf8(),
+                                                                                QStringLiteral("last settings"));
+    m_session->restore(checked.accepted);
+    markChosenByUser(checked.accepted);
+    if (!checked.ok())
+        statusBar()->showMessage(QStringLiteral("Not restored: %1").arg(checked.message()), 10000);
 }
 
 void HostWindow::showError(const QString& title, const QString& text)

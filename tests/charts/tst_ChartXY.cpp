@@ -90,6 +90,8 @@ private slots:
     void removeAndClearPlots();
     void autoscale_data();
     void autoscale();
+    void autoscaleKeepsEdgeCellsWhole_data();
+    void autoscaleKeepsEdgeCellsWhole();
     void zoom_data();
     void zoom();
     void translateAndFitInView();
@@ -445,6 +447,58 @@ void tst_ChartXY::autoscale()
                             .arg(x->maximum(), 0, 'g', 17)
                             .arg(y->minimum(), 0, 'g', 17)
                             .arg(y->maximum(), 0, 'g', 17)));
+}
+
+void tst_ChartXY::autoscaleKeepsEdgeCellsWhole_data()
+{
+    QTest::addColumn<double>("xScale");
+    QTest::addColumn<QPointF>("xRange");
+    // Cells at x = 0..3 reach from -0.5 to 3.5 times the scale; a tenth of that on each side.
+    QTest::newRow("unit cells") << 1.0 << QPointF(-0.9, 3.9);
+    QTest::newRow("scaled cells") << 2.5 << QPointF(-2.25, 9.75);
+}
+
+void tst_ChartXY::autoscaleKeepsEdgeCellsWhole()
+{
+    QFETCH(double, xScale);
+    QFETCH(QPointF, xRange);
+    // One row of four cells of which only the last has a colour: the others exist but are blank.
+    m_chart->clearPlots();
+    m_line = nullptr;
+    PlotMap* map = m_chart->addPlotMap(Axis::LEFT, Axis::BOTTOM);
+    map->setScale(xScale, 1.0);
+    map->setRange(0, 3, 0, 0);
+    map->setGridSize(4, 1);
+    for (int column = 0; column < 4; ++column)
+        QVERIFY(map->setCell(column, 0, MapPoint{double(column), 0, double(column), column == 3 ? Red : QColor()}));
+    for (Plot* plot : m_chart->plots())
+        plot->setVisible(plot->plotType() != Plot::GRID);
+    m_chart->autoscale();
+
+    const Axis* x = m_chart->existingAxis(Axis::BOTTOM)->axis();
+    const Axis* y = m_chart->existingAxis(Axis::LEFT)->axis();
+    QVERIFY2(qAbs(x->minimum() - xRange.x()) < 1e-12 && qAbs(x->maximum() - xRange.y()) < 1e-12,
+             qPrintable(QString("x %1 .. %2").arg(x->minimum()).arg(x->maximum())));
+    QVERIFY2(qAbs(y->minimum() + 0.6) < 1e-12 && qAbs(y->maximum() - 0.6) < 1e-12,
+             qPrintable(QString("y %1 .. %2").arg(y->minimum()).arg(y->maximum())));
+
+    // The red cell is drawn whole: as wide as a cell, with background between it and the frame.
+    layOut();
+    const QImage image = render();
+    const QRectF area = m_chart->viewport()->mapRectToScene(m_chart->viewport()->boundingRect());
+    const double cellPixels = area.width() * xScale / (xRange.y() - xRange.x());
+    const int row = int(area.center().y());
+    int red = 0;
+    int lastRed = -1;
+    for (int column = int(area.left()) + 1; column < int(area.right()); ++column) {
+        if (image.pixelColor(column, row) == Red) {
+            ++red;
+            lastRed = column;
+        }
+    }
+    QVERIFY2(qAbs(red - cellPixels) <= 2, qPrintable(QString("%1 red pixels, a cell is %2").arg(red).arg(cellPixels)));
+    QVERIFY2(area.right() - lastRed > 0.3 * cellPixels,
+             qPrintable(QString("red up to %1 of %2").arg(lastRed).arg(area.right())));
 }
 
 void tst_ChartXY::zoom_data()

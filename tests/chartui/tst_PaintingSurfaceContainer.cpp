@@ -342,9 +342,10 @@ void tst_PaintingSurfaceContainer::autoscaleActions()
 
     m_container->toolBarActions().at(action)->trigger();
 
-    // Data from 0 to 3 in x and 0 to 2 in y, with a tenth of the extent added on each side.
-    const QPair<double, double> x = fitsX ? qMakePair(-0.3, 3.3) : qMakePair(-50.0, 50.0);
-    const QPair<double, double> y = fitsY ? qMakePair(-0.2, 2.2) : qMakePair(-70.0, 70.0);
+    // Cells from 0 to 3 in x and 0 to 2 in y, whole (half a cell beyond the centres), with a
+    // tenth of the extent added on each side.
+    const QPair<double, double> x = fitsX ? qMakePair(-0.9, 3.9) : qMakePair(-50.0, 50.0);
+    const QPair<double, double> y = fitsY ? qMakePair(-0.8, 2.8) : qMakePair(-70.0, 70.0);
     QVERIFY(sameRange(rangeOf(chart, Axis::BOTTOM), x));
     QVERIFY(sameRange(rangeOf(chart, Axis::LEFT), y));
 }

@@ -115,9 +115,13 @@ private slots:
             << "--size needs WIDTHxHEIGHT in pixels, 320x280 (the smallest that shows axes, map and legend) to "
                "20000x20000, not '319x600'";
         QTest::newRow("zero scale") << QStringList{"--x-scale", "0", "a.csv"}
-                                    << "--x-scale needs a positive number, not '0'";
+                                    << "--x-scale needs a number from 0.0001 to 1000, not '0'";
         QTest::newRow("text scale") << QStringList{"--y-scale", "big", "a.csv"}
-                                    << "--y-scale needs a positive number, not 'big'";
+                                    << "--y-scale needs a number from 0.0001 to 1000, not 'big'";
+        QTest::newRow("scale beyond the form's range")
+            << QStringList{"--x-scale", "5000", "a.csv"} << "--x-scale needs a number from 0.0001 to 1000, not '5000'";
+        QTest::newRow("nan scale") << QStringList{"--y-scale", "nan", "a.csv"}
+                                   << "--y-scale needs a number from 0.0001 to 1000, not 'nan'";
         QTest::newRow("grid mode") << QStringList{"--grid", "yes", "a.csv"}
                                    << "--grid takes 'auto' or 'none', not 'yes'";
     }

@@ -176,6 +176,47 @@ private slots:
         QVERIFY2(m_errors.first().contains("missing.json: cannot read the settings"), qPrintable(m_errors.first()));
     }
 
+    void hostileSettingsKeepThePreviousValues()
+    {
+        QVERIFY(openAndMap(example()));
+        const QString file = write(QStringLiteral("hostile.json"), R"({"node": "MappingNode", "properties": [
+            {"name": "xScale", "value": "nan"}, {"name": "yScale", "value": 1e308},
+            {"name": "smooth", "value": "yes"}, {"name": "zAxis", "value": "intensity"}]})");
+        QVERIFY(waitForMap([this, file] { QVERIFY(!m_window->loadSettings(file)); }));
+        // The sound value applies, the refused ones leave the node as it was.
+        NodeSession* session = m_window->session();
+        QCOMPARE(session->value(QStringLiteral("zAxis")).toString(), QStringLiteral("intensity"));
+        QCOMPARE(session->value(QStringLiteral("xScale")).toString(), QStringLiteral("1"));
+        QCOMPARE(session->value(QStringLiteral("yScale")).toString(), QStringLiteral("1"));
+        QCOMPARE(session->value(QStringLiteral("smooth")).toString(), QStringLiteral("false"));
+        QCOMPARE(m_errors.size(), 1);
+        for (const char* refused : {"setting \"xScale\" = \"nan\" refused", "setting \"yScale\" = 1e+308 refused",
+                                    "setting \"smooth\" = \"yes\" refused"})
+            QVERIFY2(m_errors.first().contains(QLatin1String(refused)), qPrintable(m_errors.first()));
+        const QString mismatch = MapPicture(mapImage()).compare(m_example, QStringLiteral("intensity"), 40, 30, 2);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+        // Kept settings that went bad meanwhile are checked at the next start like a file.
+        m_window.reset();
+        QSettings().setValue(QStringLiteral("lastSettings"), QStringLiteral(R"({"node": "MappingNode", "properties": [
+            {"name": "title", "value": "kept"}, {"name": "xScale", "value": "-1"}]})"));
+        makeWindow();
+        QCOMPARE(m_window->session()->value(QStringLiteral("title")).toString(), QStringLiteral("kept"));
+        QCOMPARE(m_window->session()->value(QStringLiteral("xScale")).toString(), QStringLiteral("1"));
+        QVERIFY2(m_window->statusBar()->currentMessage().contains("setting \"xScale\" = \"-1\" refused"),
+                 qPrintable(m_window->statusBar()->currentMessage()));
+    }
+
+    void missingColumnIsNamedWithItsReplacement()
+    {
+        m_window->applyValues({{QStringLiteral("yAxis"), QStringLiteral("b")}});
+        QSignalSpy warnings(m_window->session(), &NodeSession::warning);
+        QVERIFY(openAndMap(write(QStringLiteral("ab.csv"), "a,b,v\n0,0,1\n1,0,2\n0,1,3\n")));
+        QCOMPARE(warnings.count(), 1);
+        QCOMPARE(warnings.first().first().toString(),
+                 QStringLiteral("The dataset has no column 'x': the X values come from 'a' instead"));
+    }
+
     void badFileKeepsDatasetAndMap()
     {
         QVERIFY(openAndMap(example()));

@@ -216,6 +216,14 @@ private slots:
                                    << "--range: bad range \"p5\"";
         QTest::newRow("broken settings file")
             << QStringList{"--render", out, "--settings", ragged, example()} << 64 << ragged + ": not valid JSON";
+        const QString hostile = write("hostile.json", R"({"node": "MappingNode", "properties": [
+            {"name": "xScale", "value": "nan"}, {"name": "smooth", "value": "yes"}]})");
+        QTest::newRow("refused settings value")
+            << QStringList{"--render", out, "--settings", hostile, example()} << 64
+            << hostile + ": setting \"xScale\" = \"nan\" refused: needs a number from 0.0001 to 1000; " + hostile
+                   + ": setting \"smooth\" = \"yes\" refused: needs \"true\" or \"false\"";
+        QTest::newRow("endless settings file") << QStringList{"--render", out, "--settings", "/dev/zero", example()}
+                                               << 64 << "/dev/zero: cannot read the settings: not a regular file";
     }
 
     void failures()

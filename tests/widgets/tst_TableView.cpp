@@ -1,6 +1,7 @@
 // The table view's clipboard: the three formats written by copy, the paste of tab-separated text
 // with its row growth, fills and refusals, and the copy and paste keys.
 
+#include "data/MetadataTable.h"
 #include "tests/support/MessageCatcher.h"
 #include "widgets/TableView.h"
 
@@ -324,6 +325,26 @@ private slots:
         m_view->paste();
         QCOMPARE(m_model->index(0, 0).data().toString(), QStringLiteral("v00"));
         QCOMPARE(m_pasted->count(), 0);
+    }
+
+    void readOnlyCellsRefuseThePasteKey()
+    {
+        // A dataset's metadata, as the host's Metadata tab shows it: cells that cannot be edited.
+        MetadataTable table;
+        table.setColumn(QStringLiteral("x"), std::vector<QVariant>{1, 2});
+        table.setColumn(QStringLiteral("y"), std::vector<QVariant>{3, 4});
+        TableView view;
+        view.setModel(&table);
+        QSignalSpy pasted(&view, &TableView::contentPasted);
+        view.selectionModel()->select(table.index(1, 0), QItemSelectionModel::Select);
+        QVERIFY(!view.acceptsPaste());
+        QApplication::clipboard()->setText("9\t8\n7\t6\n");
+        MessageCatcher catcher;
+        QTest::keySequence(&view, QKeySequence::Paste);
+        QCOMPARE(catcher.texts, QStringList{"These cells are read-only: nothing can be pasted into them."});
+        QCOMPARE(table.rows(), 2);
+        QCOMPARE(table.value(1, QStringLiteral("x")), QVariant(2));
+        QCOMPARE(pasted.count(), 0);
     }
 
     void copyAndPasteKeys()
