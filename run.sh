@@ -97,11 +97,16 @@ fuzz)
         name=${target#fuzz_}
         # New inputs go to the build's own corpus; the seeds in the repository stay as they are.
         mkdir -p "build-fuzz/corpus/$name" build-fuzz/artifacts
+        # Leaks are checked input by input, except where a painted chart fills Qt's caches: there
+        # the check would take most of the time and find only the caches.
+        leaks=1
+        [ "$name" = MapPipeline ] && leaks=0
         echo "fuzz: $name for $seconds s"
-        QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
+            LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" \
             "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
-            -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" \
-            "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name"
+            -rss_limit_mb=4096 -detect_leaks=$leaks -print_final_stats=1 \
+            -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name"
     done
     ;;
 format-check)
