@@ -13,6 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// Optional, for targets that keep objects from input to input: releases them after the last
+// input, so that the leak check at exit sees only real leaks. libFuzzer itself never ends that way.
+extern "C" __attribute__((weak)) void FuzzReplayFinish();
 
 int main(int argc, char* argv[])
 {
@@ -42,6 +45,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "replaying %s\n", qPrintable(input));
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     }
+    if (FuzzReplayFinish)
+        FuzzReplayFinish();
     std::fprintf(stderr, "replayed %d inputs\n", int(inputs.size()));
     return 0;
 }

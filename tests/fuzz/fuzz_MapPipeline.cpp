@@ -52,7 +52,8 @@ double spannedCells(const MetadataTable& table, const QString& xName, const QStr
     return span[0] * span[1];
 }
 
-QGraphicsScene* scene = nullptr;
+QApplication* application = nullptr;
+QGraphicsScene* scene = nullptr; // owns the chart, which owns the plot
 Charts::ChartXY* chart = nullptr;
 Charts::PlotMap* plot = nullptr;
 
@@ -62,11 +63,21 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Lives for the process, as the host's application does.
-    new QApplication(*argc, *argv);
+    application = new QApplication(*argc, *argv);
     scene = new QGraphicsScene(0, 0, 320, 240);
     chart = new Charts::ChartXY(scene);
     plot = chart->addPlotMap(Charts::Axis::LEFT, Charts::Axis::BOTTOM);
     return 0;
+}
+
+extern "C" void FuzzReplayFinish()
+{
+    delete scene;
+    delete application;
+    scene = nullptr;
+    chart = nullptr;
+    plot = nullptr;
+    application = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
