@@ -399,10 +399,11 @@ private slots:
             << rows({{"0", "0", "z"}, {"0", "0", huge}, {"1", "0", "b"}, {"0", "1", "c"}, {"1", "1", "d"}})
             << QByteArray() << byV << QSize(800, 600) << QSize(300, 400) << QSize(2, 2)
             << CellColours{{{0, 0}, red}, {{1, 0}, green}, {{0, 1}, blue}} << 0;
-        QTest::newRow("a 3 MB title")
+        // As long as a settings file may hold (1 MB, the rest of the file included).
+        QTest::newRow("a 1000 KB title")
             << QByteArray()
             << "{\"node\": \"MappingNode\", \"properties\": [{\"name\": \"title\", \"value\": \""
-                   + QByteArray(3 * 1024 * 1024, 'T') + "\"}]}"
+                   + QByteArray(1000 * 1024, 'T') + "\"}]}"
             << QStringList{"--color", "intensity", "--settings", "SETTINGS"} << QSize(800, 600) << QSize(400, 400)
             << QSize(40, 30) << CellColours{} << 0;
 
