@@ -77,6 +77,15 @@ struct MapPicture
         const double h = double(raster.height()) / rows;
         const int px = raster.left() + int((cx + 0.5) * w);
         const int py = raster.bottom() - int((cy + 0.5) * h);
+        // The grid's lines run through the cells' centres (ticks at whole values): a quarter of
+        // a cell off the centre, clear of them, the cell's own colour shows.
+        const int dx = std::max(2, int(w / 4));
+        const int dy = std::max(2, int(h / 4));
+        for (const QPoint offset : {QPoint(dx, dy), QPoint(-dx, -dy), QPoint(dx, -dy), QPoint(-dx, dy)}) {
+            const QPoint at(px + offset.x(), py + offset.y());
+            if (image.valid(at) && isColoured(image.pixel(at)))
+                return QColor(image.pixel(at));
+        }
         return QColor(image.pixel(px, py));
     }
 
