@@ -209,9 +209,13 @@ private slots:
 
     void missingColumnIsNamedWithItsReplacement()
     {
-        m_window->applyValues({{QStringLiteral("yAxis"), QStringLiteral("b")}});
-        QSignalSpy warnings(m_window->session(), &NodeSession::warning);
-        QVERIFY(openAndMap(write(QStringLiteral("ab.csv"), "a,b,v\n0,0,1\n1,0,2\n0,1,3\n")));
+        // The window picks columns the data has; a session fed by anyone else names the node's
+        // silent replacement of a column the dataset lacks.
+        NodeSession* session = m_window->session();
+        session->restore(
+            {{QStringLiteral("xAxis"), QStringLiteral("x")}, {QStringLiteral("yAxis"), QStringLiteral("b")}});
+        QSignalSpy warnings(session, &NodeSession::warning);
+        session->map(DatasetReader::read(write(QStringLiteral("ab.csv"), "a,b,v\n0,0,1\n1,0,2\n0,1,3\n")));
         QCOMPARE(warnings.count(), 1);
         QCOMPARE(warnings.first().first().toString(),
                  QStringLiteral("The dataset has no column 'x': the X values come from 'a' instead"));
