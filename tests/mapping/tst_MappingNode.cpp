@@ -255,7 +255,7 @@ private slots:
     {
         m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
         call("computationStarted");
-        input(gridDataset(4, 3));
+        input(TestDatasets::grid(4, 3));
         QVERIFY(waitForCompletions(1));
         const Charts::Legend* legend = m_node->chart()->legends(Charts::Axis::RIGHT).first();
         QCOMPARE(legend->colorbars().size(), 1);
@@ -278,7 +278,7 @@ private slots:
         QSignalSpy reported(&options, &ViewOptions::mapReported);
         m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
         call("computationStarted");
-        input(gridDataset(10, 10));
+        input(TestDatasets::grid(10, 10));
         QVERIFY(waitForCompletions(1));
         QCOMPARE(reported.count(), 1);
         QCOMPARE(reported.first().first().toLongLong(), 0);
