@@ -46,8 +46,7 @@ Range PlotMap::yRange(const Range&) const
 
 Range PlotMap::drawnXRange() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Extent e = extentLocked();
+    const RasterCells::Extent e = m_cells.extent();
     // Without cells nothing is drawn beyond the bounds.
     if (e.columns == 0 || e.rows == 0)
         return Range{e.minX, e.maxX, QString()};
@@ -57,8 +56,7 @@ Range PlotMap::drawnXRange() const
 
 Range PlotMap::drawnYRange(const Range&) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Extent e = extentLocked();
+    const RasterCells::Extent e = m_cells.extent();
     if (e.columns == 0 || e.rows == 0)
         return Range{e.minY, e.maxY, QString()};
     const double half = std::abs(e.cellHeight) / 2;

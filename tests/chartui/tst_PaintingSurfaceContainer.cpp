@@ -606,7 +606,9 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp_data()
     QTest::addColumn<bool>("embedsBitmap");
     const double all = std::nan("");
     for (const QString suffix : {"svg", "pdf"}) {
-        QTest::addRow("%s, few cells drawn as rectangles", qPrintable(suffix)) << suffix << 0 << all << false;
+        // A PDF carries the cells as one image at any size, so its edges are read as a bitmap's.
+        QTest::addRow("%s, few cells drawn as rectangles", qPrintable(suffix))
+            << suffix << 0 << all << (suffix == "pdf");
         QTest::addRow("%s, too many cells for rectangles", qPrintable(suffix)) << suffix << 700 << all << true;
         QTest::addRow("%s, cells cut by the plotting area", qPrintable(suffix)) << suffix << 700 << 50.3 << true;
     }
@@ -658,10 +660,16 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
     QVERIFY(!raster.image.isNull());
     const auto colourAt = [&](double x, double y) { return raster.image.pixelColor(raster.toPixel(cellPoint(x, y))); };
     const double off = embedsBitmap ? 0.35 : 0.1; // from the edge, in cells
-    QCOMPARE(colourAt(column + 0.5 - off, row), colourOf(column, row));
-    QCOMPARE(colourAt(column + 0.5 + off, row), colourOf(column + 1, row));
-    QCOMPARE(colourAt(column, row + 0.5 - off), colourOf(column, row));
-    QCOMPARE(colourAt(column, row + 0.5 + off), colourOf(column, row + 1));
+    // A blend with the neighbour would differ by far more than the one unit a PDF image's colour
+    // conversion may round by.
+    const auto same = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+               && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    QVERIFY(same(colourAt(column + 0.5 - off, row), colourOf(column, row)));
+    QVERIFY(same(colourAt(column + 0.5 + off, row), colourOf(column + 1, row)));
+    QVERIFY(same(colourAt(column, row + 0.5 - off), colourOf(column, row)));
+    QVERIFY(same(colourAt(column, row + 0.5 + off), colourOf(column, row + 1)));
 
     if (!std::isnan(visibleFrom)) {
         // The cell cut by the plotting area's lower left corner shows its visible sliver and
