@@ -2,14 +2,14 @@
 // against direct computations on the values written to the dataset.
 
 #include "data/CommonException.h"
-#include "host/analysis/RowSpectra.h"
+#include "host/analysis/RowProfiles.h"
 #include "tests/support/TestDatasets.h"
 
 #include <QTest>
 
 #include <cmath>
 
-class tst_RowSpectra : public QObject
+class tst_RowProfiles : public QObject
 {
     Q_OBJECT
 private slots:
@@ -19,7 +19,7 @@ private slots:
     {
         const float nan = std::nanf("");
         const Matrix matrix = TestDatasets::make({"x"}, {{0}, {1}}, {300, 200, 100}, {{3, 2, 1}, {30, nan, 10}});
-        const RowSpectra spectra(matrix);
+        const RowProfiles spectra(matrix);
         QVERIFY(!spectra.isEmpty());
         QCOMPARE(spectra.spectrum(0), (QVector<QPointF>{{100, 1}, {200, 2}, {300, 3}}));
         QCOMPARE(spectra.spectrum(1), (QVector<QPointF>{{100, 10}, {300, 30}}));
@@ -29,7 +29,7 @@ private slots:
 
     void datasetWithoutSpectra()
     {
-        const RowSpectra spectra(TestDatasets::make({"x"}, {{0}}));
+        const RowProfiles spectra(TestDatasets::make({"x"}, {{0}}));
         QVERIFY(spectra.isEmpty());
         QVERIFY(spectra.spectrum(0).isEmpty());
     }
@@ -54,7 +54,7 @@ private slots:
             meta.append(QVector<QVariant>{r});
         }
         const Matrix matrix = TestDatasets::make({"x"}, meta, {10, 20, 30}, values);
-        const RowSpectra::Statistics s = RowSpectra(matrix).statistics(rows);
+        const RowProfiles::Statistics s = RowProfiles(matrix).statistics(rows);
 
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -89,10 +89,10 @@ private slots:
     void rowsOutsideTheDatasetAreRefused()
     {
         const Matrix matrix = TestDatasets::make({"x"}, {{0}}, {10}, {{1}});
-        QVERIFY_EXCEPTION_THROWN(RowSpectra(matrix).statistics({0, 1}), CommonException);
-        QCOMPARE(RowSpectra(matrix).statistics({}).rows, qint64(0));
+        QVERIFY_EXCEPTION_THROWN(RowProfiles(matrix).statistics({0, 1}), CommonException);
+        QCOMPARE(RowProfiles(matrix).statistics({}).rows, qint64(0));
     }
 };
 
-QTEST_GUILESS_MAIN(tst_RowSpectra)
-#include "tst_RowSpectra.moc"
+QTEST_GUILESS_MAIN(tst_RowProfiles)
+#include "tst_RowProfiles.moc"

@@ -10,7 +10,7 @@
 // The spectra of dataset rows, read from the dataset's numbers file, as points for a line plot:
 // x the column's wavenumber from the header (ascending, whatever the columns' order), y the
 // value. One row's spectrum, or the mean and standard deviation of a set of rows.
-class RowSpectra
+class RowProfiles
 {
 public:
     struct Statistics
@@ -25,7 +25,7 @@ public:
         QVector<QPointF> meanPoints(double deviations = 0.0) const;
     };
 
-    explicit RowSpectra(const Matrix& matrix);
+    explicit RowProfiles(const Matrix& matrix);
 
     // The dataset has no spectral columns (or their wavenumbers cannot be read).
     bool isEmpty() const { return m_order.empty(); }

@@ -11,7 +11,7 @@
 #include "data/MetadataTable.h"
 #include "data/MetadataTableColumn.h"
 #include "host/analysis/CellRowIndex.h"
-#include "host/analysis/RowSpectra.h"
+#include "host/analysis/RowProfiles.h"
 
 #include <QApplication>
 #include <QGraphicsLayout>
@@ -62,7 +62,7 @@ struct Fixture
             matrix.data()->writeValues((quint64(row) + 1) * Spectral, values.data(), Spectral);
         }
         index = CellRowIndex::build(matrix, QStringLiteral("x"), QStringLiteral("y"));
-        spectra = std::make_unique<RowSpectra>(matrix);
+        spectra = std::make_unique<RowProfiles>(matrix);
 
         scene.setSceneRect(0, 0, 600, 300);
         chart = new Charts::ChartXY(&scene);
@@ -95,7 +95,7 @@ struct Fixture
     Matrix matrix;
     std::vector<QPoint> picks;
     CellRowIndex index;
-    std::unique_ptr<RowSpectra> spectra;
+    std::unique_ptr<RowProfiles> spectra;
     QGraphicsScene scene;
     Charts::ChartXY* chart; // owned by the scene
     Charts::PlotLine* line;

@@ -1,4 +1,4 @@
-#include "host/analysis/RowSpectra.h"
+#include "host/analysis/RowProfiles.h"
 
 #include "data/CommonException.h"
 
@@ -14,7 +14,7 @@ constexpr qint64 runRows = 4096;
 
 } // namespace
 
-QVector<QPointF> RowSpectra::Statistics::meanPoints(double deviations) const
+QVector<QPointF> RowProfiles::Statistics::meanPoints(double deviations) const
 {
     QVector<QPointF> points;
     points.reserve(static_cast<int>(mean.size()));
@@ -25,7 +25,7 @@ QVector<QPointF> RowSpectra::Statistics::meanPoints(double deviations) const
     return points;
 }
 
-RowSpectra::RowSpectra(const Matrix& matrix)
+RowProfiles::RowProfiles(const Matrix& matrix)
     : m_matrix(matrix)
 {
     const quint64 columns = matrix.isNull() ? 0 : matrix.columns();
@@ -43,7 +43,7 @@ RowSpectra::RowSpectra(const Matrix& matrix)
         m_wavenumbers.push_back(double(header[k]));
 }
 
-QVector<QPointF> RowSpectra::spectrum(qint64 row) const
+QVector<QPointF> RowProfiles::spectrum(qint64 row) const
 {
     QVector<QPointF> points;
     if (isEmpty())
@@ -63,7 +63,7 @@ QVector<QPointF> RowSpectra::spectrum(qint64 row) const
     return points;
 }
 
-RowSpectra::Statistics RowSpectra::statistics(std::vector<qint64> rows) const
+RowProfiles::Statistics RowProfiles::statistics(std::vector<qint64> rows) const
 {
     Statistics s;
     s.wavenumbers = m_wavenumbers;
