@@ -30,6 +30,18 @@ RecordParser::Result RecordParser::next(const char*& p, const char* end, Fields&
     // Line ends inside quoted fields are counted only when the record is whole, so that a
     // fault is reported at the line where its record starts.
     qint64 quotedLines = 0;
+    // After a field, at a delimiter, a line end or the end of the input: passes a delimiter
+    // (false, another field follows) or the line end (true, the record is whole).
+    auto recordEnds = [&] {
+        if (p < end && *p == m_delimiter) {
+            ++p;
+            return false;
+        }
+        lines += quotedLines;
+        if (p < end)
+            passLineEnd(p, end, lines);
+        return true;
+    };
     for (;;) {
         p = skipBlanks(p, end);
         if (p < end && *p == '"') {
@@ -50,20 +62,11 @@ RecordParser::Result RecordParser::next(const char*& p, const char* end, Fields&
                 p = skipBlanks(quote + 1, end);
                 break;
             }
-            if (p == end) {
-                lines += quotedLines;
+            if (p < end && *p != m_delimiter && *p != '\n' && *p != '\r')
+                return TextAfterQuote;
+            if (recordEnds())
                 return Record;
-            }
-            if (*p == m_delimiter) {
-                ++p;
-                continue;
-            }
-            if (*p == '\n' || *p == '\r') {
-                lines += quotedLines;
-                passLineEnd(p, end, lines);
-                return Record;
-            }
-            return TextAfterQuote;
+            continue;
         }
         const char* start = p;
         while (p < end && !m_special[static_cast<unsigned char>(*p)])
@@ -74,17 +77,8 @@ RecordParser::Result RecordParser::next(const char*& p, const char* end, Fields&
         while (stop > start && isBlank(stop[-1]))
             --stop;
         fields.push(Field{start, static_cast<std::size_t>(stop - start), false});
-        if (p == end) {
-            lines += quotedLines;
+        if (recordEnds())
             return Record;
-        }
-        if (*p == m_delimiter) {
-            ++p;
-            continue;
-        }
-        lines += quotedLines;
-        passLineEnd(p, end, lines);
-        return Record;
     }
 }
 
