@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <stdexcept>
+#include <utility>
 
 MatrixData::MatrixData(quint64 rows, quint64 columns)
     : m_rows(rows)
@@ -91,4 +92,16 @@ bool MatrixData::setRows(quint64 rows)
         return false;
     m_rows = rows;
     return true;
+}
+
+void MatrixData::setFileColumns(FileColumns columns)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fileColumns = std::move(columns);
+}
+
+MatrixData::FileColumns MatrixData::fileColumns() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fileColumns;
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include <mutex>
+#include <vector>
 
 // The dataset behind a Matrix: the shape, the metadata and the numbers file. The numbers file
 // holds 32-bit floats in machine byte order without a header: one leading row of `columns`
@@ -39,14 +40,28 @@ public:
     // false when the file cannot be sized.
     bool setRows(quint64 rows);
 
+    // How the file the dataset was read from laid out its columns, so that rows can be written
+    // out as they came: the delimiter and, in the file's order, each column's header text and
+    // whether it held spectral values (the numbers file's next value of a row) or metadata (the
+    // column of that name). Empty for a dataset that was not read from a file.
+    struct FileColumns
+    {
+        char delimiter = ',';
+        std::vector<QString> names;
+        std::vector<bool> spectral;
+    };
+    void setFileColumns(FileColumns columns);
+    FileColumns fileColumns() const;
+
 private:
     quint64 m_rows;
     quint64 m_columns;
     MetadataTable m_metadata;
 
-    std::mutex m_mutex; // guards the file and the mappings
+    mutable std::mutex m_mutex; // guards the file, the mappings and the file's columns
     QTemporaryFile m_file;
     uchar* m_leadingRow = nullptr;
     qint64 m_leadingRowLength = 0;
     QVector<uchar*> m_mappings; // one entry per mapRow call, repeated pointers included
+    FileColumns m_fileColumns;
 };

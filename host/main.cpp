@@ -121,6 +121,7 @@ int main(int argc, char* argv[])
         window.loadSettings(options.settingsFile);
     window.applyValues(options.nodeValues());
     window.setInferGridOnLoad(options.gridAuto);
+    window.setBandOnLoad(options.band);
     if (options.verbose) {
         // A line per map, after it reached the screen: scripts (and the smoke test) wait for it.
         QObject::connect(&window, &HostWindow::mapReady, &window, [&window, &out] {

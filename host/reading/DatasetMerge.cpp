@@ -125,6 +125,12 @@ Matrix DatasetMerge::finish(const QString& fileName)
             table.setColumn(m_layout.names[i],
                             std::move(m_columns[static_cast<std::size_t>(m_layout.metadataIndex[i])]));
     }
+    MatrixData::FileColumns fileColumns;
+    fileColumns.delimiter = m_layout.delimiter;
+    fileColumns.names = m_layout.names;
+    for (int spectral : m_layout.spectralIndex)
+        fileColumns.spectral.push_back(spectral >= 0);
+    m_matrix.data()->setFileColumns(std::move(fileColumns));
     Matrix matrix = m_matrix;
     m_matrix = Matrix();
     return matrix;

@@ -83,7 +83,8 @@ struct Parser
         QStringLiteral("band"),
         QStringLiteral("Colour by a band of the spectra: LO:HI in wavenumbers, then optionally :integral (the area\n"
                        "above a straight baseline through the band's ends, the default), :peak (the height above\n"
-                       "that baseline) or :max-position (where that height is largest). Render command only."),
+                       "that baseline) or :max-position (where that height is largest). The window colours the\n"
+                       "first map of the dataset by it."),
         QStringLiteral("LO:HI[:METHOD]")};
     QCommandLineOption grid{
         QStringLiteral("grid"),
@@ -223,8 +224,6 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         return fail(QStringLiteral("--render needs an output file name"));
     if (options.rendering() && options.dataset.isEmpty())
         return fail(QStringLiteral("--render needs a dataset"));
-    if (options.band && !options.rendering())
-        return fail(QStringLiteral("--band works with --render only"));
     if (options.band && !options.colorColumn.isNull())
         return fail(QStringLiteral("--band and --color both choose the colour column: give one of them"));
     return options;

@@ -46,7 +46,7 @@ struct HostOptions
     bool verbose = false;
     bool gridAuto = false;
     // Colour by a band of the spectra: the band's column is computed and becomes the colour
-    // column (render command only).
+    // column (of the rendered map, or of the window's first map of the dataset).
     std::optional<Band> band;
     // The view options given on the command line (--colormap, --range), over the defaults; the
     // window puts them over its kept ones.

@@ -8,8 +8,11 @@
 #include "host/icons/IconFontService.h"
 #include "host/reading/DatasetLoader.h"
 #include "host/session/NodeSession.h"
+#include "host/session/SelectionExport.h"
 #include "host/session/SettingsFile.h"
 #include "host/session/SettingsValidator.h"
+#include "host/window/BandColouring.h"
+#include "host/window/BandDialog.h"
 #include "host/window/MapNotice.h"
 #include "host/window/NodeView.h"
 #include "host/window/ViewControls.h"
@@ -42,6 +45,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -79,6 +84,54 @@ HostWindow::HostWindow(const QString& pluginPath, QWidget* parent)
     connect(m_datasetLoader, &DatasetLoader::cancelled, this, [this](const QString& fileName) {
         statusBar()->showMessage(QStringLiteral("Loading %1 cancelled").arg(fileName), 5000);
         updateActions();
+    });
+
+    m_bandColouring = new BandColouring(this);
+    connect(m_bandColouring, &BandColouring::progressChanged, this, [this](double progress) {
+        if (!m_datasetLoader->isLoading()) {
+            m_progress->setRange(0, 100);
+            m_progress->setValue(int(progress * 100.0));
+        }
+        updateActions();
+    });
+    connect(m_bandColouring, &BandColouring::finished, this,
+            [this](const Matrix& dataset, const Band& band, const QString& message) {
+                m_mapAfterBand = false;
+                // A column of a dataset opened before this one is not mapped.
+                if (dataset == m_dataset && m_session) {
+                    const SettingsFile::Values colour{{QStringLiteral("zAxis"), band.columnName()}};
+                    m_session->restore(colour);
+                    markChosenByUser(colour);
+                    // A grid being inferred maps by the new column once it is ready.
+                    if (!m_gridWorker.joinable())
+                        startMap();
+                    statusBar()->showMessage(message);
+                }
+                updateActions();
+            });
+    const auto bandEnded = [this](const QString& message, bool alert) {
+        statusBar()->showMessage(message, alert ? 0 : 5000);
+        if (alert)
+            showError(QStringLiteral("Cannot colour by band"), message);
+        if (std::exchange(m_mapAfterBand, false))
+            startMap();
+        updateActions();
+    };
+    // A band from the command line is said aloud; one dragged or typed is said on the status line.
+    connect(m_bandColouring, &BandColouring::refused, this,
+            [this, bandEnded](const QString& message) { bandEnded(message, m_mapAfterBand); });
+    connect(m_bandColouring, &BandColouring::failed, this,
+            [bandEnded](const QString& message) { bandEnded(message, true); });
+    connect(m_bandColouring, &BandColouring::stopped, this,
+            [bandEnded] { bandEnded(QStringLiteral("Band column stopped"), false); });
+
+    m_selectionExport = new SelectionExport(this);
+    connect(m_selectionExport, &SelectionExport::finished, this, [this](const QString& fileName, qint64 rows) {
+        statusBar()->showMessage(QStringLiteral("%1 rows exported to %2").arg(rows).arg(fileName), 10000);
+    });
+    connect(m_selectionExport, &SelectionExport::failed, this, [this](const QString& message) {
+        statusBar()->showMessage(QStringLiteral("Selection not exported"), 10000);
+        showError(QStringLiteral("Cannot export the selection"), message);
     });
 
     buildTabs();
@@ -212,6 +265,18 @@ void HostWindow::buildMenus()
             loadSettings(name);
     });
     file->addSeparator();
+    m_exportSelectionAction = file->addAction(QStringLiteral("&Export selection..."), this, [this] {
+        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export selection"), lastFolder(),
+                                                    datasetFilter);
+        if (name.isEmpty())
+            return;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".csv");
+        exportSelection(name);
+    });
+    m_exportSelectionAction->setStatusTip(
+        QStringLiteral("Write the selected rows to a CSV file with the columns of the dataset's file"));
+    file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
 
@@ -240,6 +305,15 @@ void HostWindow::buildMenus()
                                        &HostWindow::inferGrid);
     m_inferGridAction->setStatusTip(
         QStringLiteral("Turn the X and Y stage positions into whole-number indices and map them"));
+    m_bandAction = map->addAction(QStringLiteral("Colour by &band..."), this, [this] {
+        BandDialog dialog(m_dataset, this);
+        if (const Band* last = m_bandColouring->lastBand())
+            dialog.setBand(*last);
+        if (dialog.exec() == QDialog::Accepted)
+            colourByBand(dialog.band());
+    });
+    m_bandAction->setStatusTip(
+        QStringLiteral("Colour the map by the integral, peak height or peak position of a band of the spectra"));
     m_stopAction = map->addAction(QStringLiteral("S&top"), this, &HostWindow::stopMapping);
     m_stopAction->setStatusTip(QStringLiteral("Stop the map's computation"));
 }
@@ -259,9 +333,10 @@ void HostWindow::buildStatusBar()
     statusBar()->addPermanentWidget(m_progress);
     m_cancelButton = new QToolButton(this);
     m_cancelButton->setText(QStringLiteral("Cancel"));
-    m_cancelButton->setToolTip(QStringLiteral("Cancel loading the dataset"));
+    m_cancelButton->setToolTip(QStringLiteral("Cancel loading the dataset or computing a band column"));
     m_cancelButton->hide();
     connect(m_cancelButton, &QToolButton::clicked, this, &HostWindow::cancelLoading);
+    connect(m_cancelButton, &QToolButton::clicked, m_bandColouring, &BandColouring::stop);
     statusBar()->addPermanentWidget(m_cancelButton);
 }
 
@@ -272,10 +347,13 @@ void HostWindow::updateActions()
     m_saveSettingsAction->setEnabled(m_session != nullptr);
     m_loadSettingsAction->setEnabled(m_session != nullptr);
     m_inferGridAction->setEnabled(m_session && !m_dataset.isNull() && !m_gridWorker.joinable());
-    m_stopAction->setEnabled(mapping);
+    const bool banding = m_bandColouring->isRunning();
+    m_stopAction->setEnabled(mapping || banding);
+    m_bandAction->setEnabled(m_session && !m_dataset.isNull() && m_dataset.columns() > 0);
     m_addSequenceButton->setEnabled(!m_dataset.isNull());
-    m_cancelButton->setVisible(loading);
-    m_progress->setVisible(loading || mapping || m_gridWorker.joinable());
+    m_exportSelectionAction->setEnabled(!m_dataset.isNull() && !m_selectedRows.empty());
+    m_cancelButton->setVisible(loading || banding);
+    m_progress->setVisible(loading || mapping || m_gridWorker.joinable() || banding);
 }
 
 void HostWindow::openDataset(const QString& fileName)
@@ -305,8 +383,12 @@ void HostWindow::onLoadProgress(double progress)
 
 void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
 {
+    // A band column of the previous dataset is of no use now.
+    m_mapAfterBand = false;
+    m_bandColouring->stop();
     m_metadataView->setModel(&dataset.metadata());
     m_dataset = dataset;
+    m_selectedRows.clear();
     m_datasetFile = fileName;
     m_gridReport.clear();
     m_gridTitles.clear();
@@ -330,12 +412,19 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
                                                                  m_session->value(QStringLiteral("zAxis")).toString(),
                                                                  m_mappingOptions.leaveOutUnreadable)
                                     : QString();
+        const std::optional<Band> band = std::exchange(m_bandOnLoad, std::nullopt);
         if (!nothing.isEmpty()) {
             showNothingToMap(nothing);
         } else if (m_inferGridOnLoad && inferGrid()) {
             // A grid that cannot be inferred was reported; the node then maps the columns as
             // they are, or the Map tab says why it cannot.
             m_mapIfGridFails = true;
+            if (band)
+                colourByBand(*band);
+        } else if (mappable && band) {
+            // The first map is coloured by the band: it is made once the column is there.
+            m_mapAfterBand = true;
+            colourByBand(*band);
         } else if (mappable) {
             startMap();
         } else {
@@ -433,8 +522,12 @@ void HostWindow::onMapReady()
     updateActions();
     storeLastSettings();
     const qint64 withoutValue = m_viewControls->options()->rowsWithoutFiniteValue();
+    const QString bandNote = m_bandColouring->takeNote();
+    // What the band column left out stays in view: it says what the colours leave out.
+    if (!bandNote.isEmpty())
+        statusBar()->showMessage(QStringLiteral("Map ready. %1").arg(bandNote));
     // The grid's report stays readable: it says how the map's cells were made.
-    if (!m_gridReport.isEmpty())
+    else if (!m_gridReport.isEmpty())
         statusBar()->showMessage(QStringLiteral("Map ready. Grid %1").arg(m_gridReport));
     // Rows that the map cannot show by value stay in view until the next message.
     else if (withoutValue > 0)
@@ -456,6 +549,8 @@ void HostWindow::onNodeError(const QString& message)
 
 void HostWindow::stopMapping()
 {
+    m_mapAfterBand = false;
+    m_bandColouring->stop();
     if (m_session)
         m_session->stop();
     m_mapRunning = false;
@@ -619,6 +714,29 @@ void HostWindow::onGridFitted()
     emit gridInferred(true, summary);
 }
 
+void HostWindow::setSelectedRows(std::vector<qint64> rows)
+{
+    m_selectedRows = std::move(rows);
+    updateActions();
+}
+
+void HostWindow::exportSelection(const QString& fileName)
+{
+    if (m_dataset.isNull() || m_selectedRows.empty())
+        return;
+    statusBar()->showMessage(QStringLiteral("Exporting %1 rows to %2...").arg(m_selectedRows.size()).arg(fileName));
+    m_selectionExport->start(m_dataset, m_selectedRows, fileName);
+}
+
+void HostWindow::colourByBand(const Band& band)
+{
+    if (!m_session || m_dataset.isNull())
+        return;
+    if (m_bandColouring->start(m_dataset, band))
+        statusBar()->showMessage(QStringLiteral("Computing the band column '%1'...").arg(band.columnName()));
+    updateActions();
+}
+
 bool HostWindow::addSequenceColumn()
 {
     if (m_dataset.isNull() || !m_askSequence)
@@ -754,6 +872,8 @@ void HostWindow::closeEvent(QCloseEvent* event)
     storeLastSettings();
     storeWindowState();
     m_datasetLoader->cancel();
+    m_mapAfterBand = false;
+    m_bandColouring->stop();
     event->accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/MappingOptions.h"
 #include "data/Matrix.h"
+#include "host/analysis/Band.h"
 #include "host/analysis/ColumnChoice.h"
 #include "host/analysis/GridInference.h"
 #include "host/session/SettingsFile.h"
@@ -17,14 +18,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
+class BandColouring;
 class DatasetLoader;
 class IconFontService;
 class MapNotice;
 class NodeSession;
 class NodeView;
 class QAction;
+class SelectionExport;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -78,6 +83,13 @@ public:
     QStringList recentFiles() const;
     // The view options the node finds in its container, their menu and dialog.
     ViewControls* viewControls() const { return m_viewControls; }
+    // Colouring the map by a band of the spectra (Map > Colour by band...).
+    BandColouring* bandColouring() const { return m_bandColouring; }
+    QAction* bandAction() const { return m_bandAction; }
+    // The rows File > Export selection... writes; the action is off without any.
+    void setSelectedRows(std::vector<qint64> rows);
+    QAction* exportSelectionAction() const { return m_exportSelectionAction; }
+    SelectionExport* selectionExport() const { return m_selectionExport; }
 
     static constexpr int maxRecentFiles = 8;
 
@@ -85,6 +97,8 @@ public:
     void applyValues(const SettingsFile::Values& values);
     // Runs inferGrid() on every dataset that loads.
     void setInferGridOnLoad(bool infer) { m_inferGridOnLoad = infer; }
+    // Colours the first map of the next dataset that loads by this band.
+    void setBandOnLoad(const std::optional<Band>& band) { m_bandOnLoad = band; }
 
 public slots:
     // Adds a metadata column from a generated sequence (for datasets in raster order without
@@ -100,6 +114,12 @@ public slots:
     // there is nothing to do or an inference is running.
     bool inferGrid();
     void stopMapping();
+    // Computes the band's column of the dataset on the pool and, once added to the metadata,
+    // maps by it; a band without a spectral column is refused on the status line.
+    void colourByBand(const Band& band);
+    // Writes the selected rows with the dataset file's columns on a worker thread; the status
+    // line tells how it ended.
+    void exportSelection(const QString& fileName);
 
 signals:
     void datasetLoaded(const QString& fileName);
@@ -199,6 +219,14 @@ private:
     ErrorPresenter m_presentError;
     SequenceProvider m_askSequence;
     bool m_inferGridOnLoad = false;
+    BandColouring* m_bandColouring = nullptr; // child
+    QAction* m_bandAction = nullptr;
+    std::optional<Band> m_bandOnLoad;
+    std::vector<qint64> m_selectedRows; // of m_dataset
+    QAction* m_exportSelectionAction = nullptr;
+    SelectionExport* m_selectionExport = nullptr; // child
+    // The dataset's first map waits for its band column: made however the band ends.
+    bool m_mapAfterBand = false;
 
     // The grid inference's worker and what it hands back under the mutex.
     std::thread m_gridWorker;
