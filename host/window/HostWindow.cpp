@@ -737,6 +737,12 @@ void HostWindow::colourByBand(const Band& band)
     updateActions();
 }
 
+void HostWindow::colourByBand(double from, double to)
+{
+    const Band* last = m_bandColouring->lastBand();
+    colourByBand(Band(from, to, last ? last->method() : Band::Integral));
+}
+
 bool HostWindow::addSequenceColumn()
 {
     if (m_dataset.isNull() || !m_askSequence)

@@ -117,6 +117,8 @@ public slots:
     // Computes the band's column of the dataset on the pool and, once added to the metadata,
     // maps by it; a band without a spectral column is refused on the status line.
     void colourByBand(const Band& band);
+    // The same for a range of wavenumbers (dragged over a spectrum), by the last band's method.
+    void colourByBand(double from, double to);
     // Writes the selected rows with the dataset file's columns on a worker thread; the status
     // line tells how it ended.
     void exportSelection(const QString& fileName);

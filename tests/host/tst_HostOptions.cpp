@@ -132,6 +132,18 @@ private slots:
         QFETCH(QString, error);
         QCOMPARE(parse(arguments).error, error);
     }
+
+    void bandInTheWindow()
+    {
+        // The window takes a band as the render command does, with the same checks.
+        const HostOptions o = parse({"--band", "1100:1000:peak", "data.csv"});
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QVERIFY(!o.rendering() && o.band);
+        QCOMPARE(o.band->columnName(), QStringLiteral("1000-1100 peak"));
+        QCOMPARE(parse({"--band", "1000:1100", "--color", "label", "data.csv"}).error,
+                 QStringLiteral("--band and --color both choose the colour column: give one of them"));
+        QVERIFY(parse({"--band", "1000", "data.csv"}).error.startsWith(QLatin1String("--band: a band is LO:HI")));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_HostOptions)

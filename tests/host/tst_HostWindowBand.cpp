@@ -22,6 +22,7 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -194,11 +195,14 @@ private slots:
                                 "left out of that row"));
         QVERIFY(m_errors.isEmpty());
 
-        // The dialog starts from the last band.
+        // The dialog starts from the last band, and a range dragged over a spectrum takes its method.
         runDialog([](BandDialog* dialog) {
             QCOMPARE(dialog->band().columnName(), QStringLiteral("1000-1100 peak"));
             dialog->reject();
         });
+        m_window->colourByBand(1150.0, 950.0);
+        QVERIFY(settled(mapped.wait(60000)));
+        QCOMPARE(colourColumn(), QStringLiteral("950-1150 peak"));
     }
 
     void bandWithoutSpectralColumnsIsRefused()
@@ -271,11 +275,23 @@ private slots:
         m_window->stopAction()->trigger();
         QVERIFY(poolDrained());
 
-        QCOMPARE(stopped.count(), 2);
+        // Closing the window likewise.
+        m_window->colourByBand(Band(1000, 1100, Band::MaxPosition));
+        m_window->close();
+        QVERIFY(poolDrained());
+
+        QCOMPARE(stopped.count(), 3);
         QCOMPARE(finished.count(), 0);
         QCOMPARE(metadataHeader(), header);
         QCOMPARE(colourColumn(), colour);
         QVERIFY(m_window->bandColouring()->takeNote().isEmpty());
+
+        // A window destroyed while its band computes waits for it, and nothing arrives later.
+        const Matrix dataset = m_window->dataset();
+        m_window->colourByBand(Band(900, 1200));
+        m_window.reset();
+        QVERIFY(poolDrained());
+        QVERIFY(!dataset.metadata().hasColumn(QStringLiteral("900-1200 integral")));
     }
 
     void secondBandSupersedesTheFirst()
@@ -315,6 +331,30 @@ private slots:
         // Only the first dataset: the next one maps by the column it has.
         QVERIFY(openAndMap(m_dataset));
         QVERIFY(!metadataHeader().contains(QStringLiteral("1000-1100 integral")));
+    }
+
+    void bandFromTheCommandLine()
+    {
+        // The host itself: its first map is by the band, as the settings it keeps say.
+        const QString config = m_dir.filePath(QStringLiteral("process-config"));
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        host.setProcessEnvironment(environment);
+        host.start(TestPaths::hostBinary(), {"--verbose", "--band", "1000:1100:peak", m_dataset});
+        QDeadlineTimer deadline(60000);
+        QByteArray output;
+        while (!output.contains("map ready") && host.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            host.waitForReadyRead(100);
+            output += host.readAllStandardOutput();
+        }
+        host.kill();
+        host.waitForFinished(10000);
+        QVERIFY2(output.count("map ready") == 1, output.constData());
+        QSettings kept(config + QStringLiteral("/mapping-plot/mapping-host.conf"), QSettings::IniFormat);
+        const QString settings = kept.value(QStringLiteral("lastSettings")).toString();
+        QVERIFY2(settings.contains(QLatin1String("\"1000-1100 peak\"")), qPrintable(settings));
     }
 
     void refusedBandOnLoadStillMaps()
