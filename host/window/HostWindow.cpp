@@ -423,6 +423,10 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
                 colourByBand(*band);
         } else if (mappable && band) {
             // The first map is coloured by the band: it is made once the column is there.
+            const QString computing =
+                QStringLiteral("Computing the band column '%1' of %2...").arg(band->columnName(), datasetName());
+            m_mapNotice->setText(computing);
+            coverOtherFilesMap(computing);
             m_mapAfterBand = true;
             colourByBand(*band);
         } else if (mappable) {

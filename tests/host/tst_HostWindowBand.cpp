@@ -23,6 +23,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -266,6 +267,8 @@ private slots:
                 cancel = button;
         }
         QVERIFY(cancel && cancel->isVisible());
+        auto* progress = m_window->statusBar()->findChild<QProgressBar*>();
+        QVERIFY(progress && progress->isVisible());
         cancel->click();
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!cancel->isVisible());
@@ -386,6 +389,15 @@ private slots:
         QCOMPARE(written.columns(), m_window->dataset().columns());
         QCOMPARE(written.metadata().value(2, QStringLiteral("x")).toLongLong(), 1);
         QCOMPARE(written.metadata().value(2, QStringLiteral("y")).toLongLong(), 1);
+
+        // A file that cannot be written is told, and the last export's file stays as it was.
+        QSignalSpy failed(m_window->selectionExport(), &SelectionExport::failed);
+        m_window->exportSelection(m_dir.filePath(QStringLiteral("no/such/folder/selection.csv")));
+        QVERIFY(failed.wait(60000));
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains(QLatin1String("no/such/folder/selection.csv")),
+                 qPrintable(m_errors.first()));
+        QCOMPARE(DatasetReader::read(out).rows(), quint64(3));
 
         // A new dataset drops the selection.
         QVERIFY(openAndMap(m_dataset));
