@@ -21,6 +21,12 @@ public:
     DatasetMerge(const DatasetMerge&) = delete;
     DatasetMerge& operator=(const DatasetMerge&) = delete;
 
+    // Makes the dataset, without rows yet, and opens its numbers file for writing; append()
+    // and finish() do it when it was not done. Called on the thread that reads, so that the
+    // dataset's metadata (a QObject) belongs to that thread and can be moved from it, not to a
+    // helper that happens to merge the first chunk and ends.
+    void start(const QString& fileName);
+
     // Room for about this many rows in the metadata columns (a guess: they grow past it).
     void reserve(qint64 rows);
     // Takes the cells of a chunk parsed to its end; the chunk's cells are left empty, their
@@ -37,9 +43,6 @@ public:
     Matrix finish(const QString& fileName);
 
 private:
-    // Makes the dataset, without rows yet, and opens its numbers file for writing.
-    void start(const QString& fileName);
-
     const DatasetLayout& m_layout;
     qint64 m_rows = 0;
     Matrix m_matrix;      // from the first chunk on

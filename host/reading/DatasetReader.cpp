@@ -423,6 +423,7 @@ Matrix ReadRun::run()
     RecordChunker chunker(m_source, chunkBytes(), m_limits.fieldBytes, m_limits.recordBytes);
     readHeader(chunker);
     m_merge = std::make_unique<DatasetMerge>(m_layout);
+    m_merge->start(m_fileName);
     try {
         parseChunks(chunker);
         if (m_error)

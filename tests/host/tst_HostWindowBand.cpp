@@ -21,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -100,12 +101,13 @@ private:
 
     QString colourColumn() const { return m_window->session()->value(QStringLiteral("zAxis")).toString(); }
 
+    // The columns the Metadata tab shows, as its header has heard of them.
     QStringList metadataHeader() const
     {
         QStringList names;
-        const QAbstractItemModel* model = m_window->metadataView()->model();
-        for (int c = 0; c < model->columnCount(); ++c)
-            names << model->headerData(c, Qt::Horizontal).toString();
+        const QHeaderView* header = m_window->metadataView()->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c)
+            names << header->model()->headerData(c, Qt::Horizontal).toString();
         return names;
     }
 
