@@ -646,8 +646,21 @@ void ChartXY::reportPointer()
         emit pointerMoved(value, QPointF(nan, nan), nan);
 }
 
+void ChartXY::setScaleBarUnit(const QString& unit)
+{
+    if (unit == m_scaleBar.unit())
+        return;
+    m_scaleBar.setUnit(unit);
+    m_viewport->update();
+}
+
 void ChartXY::paintTopLayer(QPainter* painter)
 {
+    // The scale bar over the plots, the cursor information over the scale bar.
+    if (!m_scaleBar.unit().isEmpty()) {
+        if (AxisGraphicsWidget* x = m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : m_axes[Axis::TOP])
+            m_scaleBar.paint(painter, m_viewport->boundingRect(), AxisMapping(*x->axis()));
+    }
     if (!m_showCursorInfo || !m_hovered)
         return;
     Axis* x = (m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : axis(Axis::TOP))->axis();

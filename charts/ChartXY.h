@@ -2,6 +2,7 @@
 
 #include "charts/Axis.h"
 #include "charts/Chart.h"
+#include "charts/ScaleBar.h"
 
 #include <QFont>
 #include <QPointF>
@@ -71,6 +72,11 @@ public:
     // view leaves it. Off unless switched on.
     void setEqualScale(bool equal);
     bool equalScale() const { return m_equalScale; }
+
+    // A scale bar of the x axis' units in the plotting area's lower right corner, labelled with
+    // `unit`; an empty unit (the default) draws none.
+    void setScaleBarUnit(const QString& unit);
+    const ScaleBar& scaleBar() const { return m_scaleBar; }
 
     Legend* addLegend(Axis::Position position);
     void clearLegends();
@@ -159,6 +165,7 @@ private:
     // Equal scale: the x and y ranges last set by a change, which every new size fits again.
     std::pair<double, double> m_wantedX{0.0, 0.0};
     std::pair<double, double> m_wantedY{0.0, 0.0};
+    ScaleBar m_scaleBar;
 };
 
 } // namespace Charts

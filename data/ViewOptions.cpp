@@ -1,5 +1,6 @@
 #include "data/ViewOptions.h"
 
+#include "data/AxisUnit.h"
 #include "data/ColorMap.h"
 
 #include <QLocale>
@@ -28,7 +29,20 @@ bool ViewOptions::Values::operator==(const Values& other) const
 {
     return colorMap == other.colorMap && reversed == other.reversed && rangeMode == other.rangeMode
            && rangeLow == other.rangeLow && rangeHigh == other.rangeHigh && gridOver == other.gridOver
-           && equalScale == other.equalScale;
+           && equalScale == other.equalScale && equalScaleChosen == other.equalScaleChosen && scaleBar == other.scaleBar
+           && scaleBarUnit == other.scaleBarUnit;
+}
+
+bool ViewOptions::Values::sameColors(const Values& other) const
+{
+    return colorMap == other.colorMap && reversed == other.reversed && rangeMode == other.rangeMode
+           && rangeLow == other.rangeLow && rangeHigh == other.rangeHigh;
+}
+
+QString ViewOptions::Values::scaleBarUnitFor(const QString& xColumn, const QString& yColumn) const
+{
+    const QString unit = AxisUnit::printed(scaleBarUnit);
+    return unit.isEmpty() ? AxisUnit::shared(xColumn, yColumn) : unit;
 }
 
 ViewOptions::ViewOptions(QObject* parent)
@@ -48,6 +62,9 @@ QString ViewOptions::check(const Values& values)
     if (!ColorMap::find(values.colorMap))
         return QStringLiteral("unknown colour map \"%1\" (choose one of %2)")
             .arg(values.colorMap, ColorMap::names().join(QStringLiteral(", ")));
+    const QString unitProblem = AxisUnit::check(values.scaleBarUnit);
+    if (!unitProblem.isEmpty())
+        return QStringLiteral("bad scale bar unit: %1").arg(unitProblem);
     const double low = values.rangeLow;
     const double high = values.rangeHigh;
     switch (values.rangeMode) {
@@ -74,6 +91,13 @@ bool ViewOptions::setValues(const Values& values)
     m_values = values;
     emit changed();
     return true;
+}
+
+void ViewOptions::reportAxes(const QString& xColumn, const QString& yColumn)
+{
+    m_xColumn = xColumn;
+    m_yColumn = yColumn;
+    emit axesReported(xColumn, yColumn);
 }
 
 void ViewOptions::reportMap(qint64 rowsWithoutFiniteValue)
@@ -155,7 +179,10 @@ QVariantMap ViewOptions::toVariantMap(const Values& values)
     return {{QStringLiteral("colorMap"), colorMapText(values)},
             {QStringLiteral("range"), rangeText(values)},
             {QStringLiteral("gridOver"), values.gridOver},
-            {QStringLiteral("equalScale"), values.equalScale}};
+            {QStringLiteral("equalScale"), values.equalScale},
+            {QStringLiteral("equalScaleChosen"), values.equalScaleChosen},
+            {QStringLiteral("scaleBar"), values.scaleBar},
+            {QStringLiteral("scaleBarUnit"), values.scaleBarUnit}};
 }
 
 ViewOptions::Values ViewOptions::fromVariantMap(const QVariantMap& map)
@@ -174,5 +201,18 @@ ViewOptions::Values ViewOptions::fromVariantMap(const QVariantMap& map)
     const QVariant equalScale = map.value(QStringLiteral("equalScale"));
     if (equalScale.type() == QVariant::Bool)
         values.equalScale = equalScale.toBool();
+    const QVariant equalScaleChosen = map.value(QStringLiteral("equalScaleChosen"));
+    if (equalScaleChosen.type() == QVariant::Bool)
+        values.equalScaleChosen = equalScaleChosen.toBool();
+    else
+        // Kept before the host chose equal scale by the columns: it was off unless someone
+        // switched it on, so only "on" was a choice.
+        values.equalScaleChosen = values.equalScale;
+    const QVariant scaleBar = map.value(QStringLiteral("scaleBar"));
+    if (scaleBar.type() == QVariant::Bool)
+        values.scaleBar = scaleBar.toBool();
+    const QVariant scaleBarUnit = map.value(QStringLiteral("scaleBarUnit"));
+    if (scaleBarUnit.type() == QVariant::String && AxisUnit::check(scaleBarUnit.toString()).isEmpty())
+        values.scaleBarUnit = scaleBarUnit.toString();
     return values;
 }

@@ -257,6 +257,10 @@ void MappingNode::redraw()
     m_chart->setTitle(m_title);
     m_chart->axis(Charts::Axis::LEFT)->setTitle(m_yAxis);
     m_chart->axis(Charts::Axis::BOTTOM)->setTitle(m_xAxis);
+    showScaleBar();
+    // The host may answer by changing the view options (equal scale by the columns' unit).
+    if (m_viewOptions)
+        m_viewOptions->reportAxes(m_xAxis, m_yAxis);
     m_mapper.setMatrix(m_dataset);
     m_mapper.setPlot(m_plot);
     m_mapper.setXColumn(m_xAxis);
@@ -380,22 +384,38 @@ void MappingNode::onDependencyInjectorChanged(DIContainer* container)
     if (m_viewOptions) {
         connect(m_viewOptions, &ViewOptions::changed, this, &MappingNode::onViewOptionsChanged);
         connect(m_viewOptions, &QObject::destroyed, this, [this] { m_viewOptions = nullptr; });
-        m_mapper.colorModel().setViewOptions(m_viewOptions->values());
+        m_colorValues = m_viewOptions->values();
+        m_mapper.colorModel().setViewOptions(m_colorValues);
         m_chart->setGridBeneath(!m_viewOptions->values().gridOver);
         m_chart->setEqualScale(m_viewOptions->values().equalScale);
     } else {
         m_mapper.colorModel().setViewOptions(std::nullopt);
     }
+    showScaleBar();
+}
+
+void MappingNode::showScaleBar()
+{
+    QString unit;
+    if (m_viewOptions && m_viewOptions->values().scaleBar)
+        unit = m_viewOptions->values().scaleBarUnitFor(m_xAxis, m_yAxis);
+    m_chart->setScaleBarUnit(unit);
 }
 
 void MappingNode::onViewOptionsChanged()
 {
     if (!m_viewOptions)
         return;
+    const ViewOptions::Values values = m_viewOptions->values();
+    m_chart->setGridBeneath(!values.gridOver);
+    m_chart->setEqualScale(values.equalScale);
+    showScaleBar();
+    // The grid, the scale and the scale bar leave the cells' colours and the legend as they are.
+    if (values.sameColors(m_colorValues))
+        return;
+    m_colorValues = values;
     MetadataColorModel& model = m_mapper.colorModel();
-    model.setViewOptions(m_viewOptions->values());
-    m_chart->setGridBeneath(!m_viewOptions->values().gridOver);
-    m_chart->setEqualScale(m_viewOptions->values().equalScale);
+    model.setViewOptions(values);
     if (!m_mapShown) {
         // The computation under way colours its remaining cells with the new scale; the cells
         // it wrote before are repainted once it has finished.

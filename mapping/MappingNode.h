@@ -5,6 +5,7 @@
 #include "data/MappingCheck.h"
 #include "data/MappingOptions.h"
 #include "data/Matrix.h"
+#include "data/ViewOptions.h"
 #include "nodegraph/CommonNode.h"
 
 #include <QString>
@@ -18,7 +19,6 @@
 
 class DIContainer;
 class QWidget;
-class ViewOptions;
 
 namespace Ui {
 class MappingNode;
@@ -115,13 +115,16 @@ private:
     Map2DInteger m_mapper;
     // The host's view options, when it registered them in the node's container; not owned.
     ViewOptions* m_viewOptions = nullptr;
-    bool m_mapShown = false;       // the last computation's map and legend are on the chart
-    bool m_recolorPending = false; // the view options changed while a map was being computed
+    bool m_mapShown = false;           // the last computation's map and legend are on the chart
+    bool m_recolorPending = false;     // the view options changed while a map was being computed
+    ViewOptions::Values m_colorValues; // the view options the cells were last coloured with
     // Fills the legend of a finished map and tells the host what the colour column held.
     void showColorKey();
     // Not slots: the node's slots are fixed. Connected by member pointer.
     void onDependencyInjectorChanged(DIContainer* container);
     void onViewOptionsChanged();
+    // The chart's scale bar for the current columns and view options (none without the service).
+    void showScaleBar();
     // The colours of cell values on the colour model's current scale.
     Charts::RasterCells::ColorFunction recolorFunction();
 

@@ -1,5 +1,6 @@
 #include "host/analysis/ColumnChoice.h"
 
+#include "data/AxisUnit.h"
 #include "data/MetadataTable.h"
 
 #include <QStringList>
@@ -216,4 +217,11 @@ QString ColumnChoice::whyNoPair(const MetadataTable& table)
                                           : QStringLiteral("one column of whole numbers (%1)").arg(whole.first());
     return QStringLiteral("no X and Y columns to map: %1 and none named x or y among %2")
         .arg(found, names.join(QStringLiteral(", ")));
+}
+
+bool ColumnChoice::sameScale(const MetadataTable& table, const QString& x, const QString& y)
+{
+    if (!AxisUnit::shared(x, y).isEmpty())
+        return true;
+    return kindOf(table, x) == Integral && kindOf(table, y) == Integral;
 }

@@ -39,6 +39,11 @@ public:
     // "one column of whole numbers (value)"...
     static QString whyNoPair(const MetadataTable& table);
 
+    // Whether a map of these X and Y columns is drawn at equal scale unless the user says
+    // otherwise: they share a length unit by their names (x_um, y_um), or both hold whole
+    // numbers (cell positions).
+    static bool sameScale(const MetadataTable& table, const QString& x, const QString& y);
+
     // Two different numeric columns that hold stage positions, for grid inference: the chosen X
     // and Y when they are numeric, else the first numeric columns. Empty names when the table
     // has fewer than two.

@@ -1,5 +1,6 @@
 #include "host/session/HostOptions.h"
 
+#include "data/AxisUnit.h"
 #include "data/ColorMap.h"
 #include "host/session/SettingsValidator.h"
 
@@ -44,6 +45,8 @@ struct Parser
         parser.addOption(range);
         parser.addOption(equalScale);
         parser.addOption(noEqualScale);
+        parser.addOption(scaleBar);
+        parser.addOption(scaleBarUnit);
         parser.addPositionalArgument(QStringLiteral("dataset"), QStringLiteral("Delimited text file (CSV) to map."),
                                      QStringLiteral("[dataset]"));
     }
@@ -100,9 +103,17 @@ struct Parser
                                             "(percentiles, e.g. p1,p99) or MIN:MAX."),
                              QStringLiteral("RANGE")};
     QCommandLineOption equalScale{QStringLiteral("equal-scale"),
-                                  QStringLiteral("One unit as long on X as on Y: square cells.")};
+                                  QStringLiteral("One unit as long on X as on Y: square cells. The default when X "
+                                                 "and Y share a unit\nby their names or both hold whole numbers.")};
     QCommandLineOption noEqualScale{QStringLiteral("no-equal-scale"),
-                                    QStringLiteral("Let the cells stretch to fill the chart (the default).")};
+                                    QStringLiteral("Let the cells stretch to fill the chart.")};
+    QCommandLineOption scaleBar{QStringLiteral("scale-bar"),
+                                QStringLiteral("A scale bar in the map's lower right corner, when X and Y share a "
+                                               "unit by their names\n(x_um and y_um, \"X (mm)\" and \"Y (mm)\"...).")};
+    QCommandLineOption scaleBarUnit{
+        QStringLiteral("scale-bar-unit"),
+        QStringLiteral("The scale bar's unit, whatever the column names say (implies --scale-bar)."),
+        QStringLiteral("TEXT")};
 };
 
 // The same rule as for a stored scale: the form's range.
@@ -196,7 +207,22 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         return fail(QStringLiteral("--equal-scale and --no-equal-scale exclude each other"));
     if (p.parser.isSet(p.equalScale) || p.parser.isSet(p.noEqualScale)) {
         options.view.equalScale = p.parser.isSet(p.equalScale);
+        options.view.equalScaleChosen = true;
         options.equalScaleGiven = true;
+    }
+    if (p.parser.isSet(p.scaleBarUnit)) {
+        const QString unit = p.parser.value(p.scaleBarUnit).trimmed();
+        const QString problem = AxisUnit::check(unit);
+        if (!problem.isEmpty())
+            return fail(QStringLiteral("--scale-bar-unit: %1").arg(problem));
+        if (unit.isEmpty())
+            return fail(QStringLiteral("--scale-bar-unit needs a unit, such as um or mm"));
+        options.view.scaleBarUnit = unit;
+        options.scaleBarUnitGiven = true;
+    }
+    if (p.parser.isSet(p.scaleBar) || options.scaleBarUnitGiven) {
+        options.view.scaleBar = true;
+        options.scaleBarGiven = true;
     }
     if (p.parser.isSet(p.grid)) {
         const QString mode = p.parser.value(p.grid);

@@ -48,12 +48,15 @@ struct HostOptions
     // Colour by a band of the spectra: the band's column is computed and becomes the colour
     // column (of the rendered map, or of the window's first map of the dataset).
     std::optional<Band> band;
-    // The view options given on the command line (--colormap, --range), over the defaults; the
+    // The view options given on the command line (--colormap, --range, --equal-scale,
+    // --scale-bar...), over the defaults; the
     // window puts them over its kept ones.
     ViewOptions::Values view;
     bool colorMapGiven = false;
     bool rangeGiven = false;
     bool equalScaleGiven = false; // --equal-scale or --no-equal-scale
+    bool scaleBarGiven = false;   // --scale-bar, or --scale-bar-unit
+    bool scaleBarUnitGiven = false;
 
     bool helpRequested = false;
     bool versionRequested = false;

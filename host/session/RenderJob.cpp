@@ -1,5 +1,6 @@
 #include "host/session/RenderJob.h"
 
+#include "data/AxisUnit.h"
 #include "data/CommonException.h"
 #include "data/MappingCheck.h"
 #include "data/MappingOptions.h"
@@ -234,15 +235,25 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
 
     if (m_options.gridAuto) {
         timer.restart();
+        QVector<GridInference::Axis> axes;
         try {
-            const QVector<GridInference::Axis> axes = GridInference::apply(dataset, xColumn, yColumn);
-            for (const GridInference::Axis& axis : axes)
+            axes = GridInference::apply(dataset, xColumn, yColumn);
+            for (const GridInference::Axis& axis : qAsConst(axes))
                 err << "mapping-host: grid " << GridInference::summary(axis) << Qt::endl;
         } catch (const CommonException& e) {
             return fail(HostOptions::DatasetProblem, QStringLiteral("%1: %2").arg(m_options.dataset, e.message()));
         }
         given("xAxis", GridInference::indexColumnName(xColumn));
         given("yAxis", GridInference::indexColumnName(yColumn));
+        // As in the window, one index is one step: the axes keep the positions' unit (which a
+        // scale bar is labelled with), unless the command line gives a scale.
+        const char* scaleKeys[] = {"xScale", "yScale"};
+        const double scales[] = {m_options.xScale, m_options.yScale};
+        for (int i = 0; i < 2; ++i) {
+            const double step = axes.at(i).step;
+            if (scales[i] <= 0.0 && step >= SettingsValidator::minimumScale && step <= SettingsValidator::maximumScale)
+                given(scaleKeys[i], QString::number(step, 'g', 6));
+        }
         if (m_options.verbose)
             err << "mapping-host: grid inference " << seconds(timer) << Qt::endl;
     }
@@ -264,6 +275,19 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
     });
     NodeSession session(factory, mappingNodeType, &container);
     session.restore(values);
+    {
+        // As the window decides: equal scale when X and Y share a unit or hold whole numbers,
+        // unless the command line chose.
+        const QString x = session.value(QStringLiteral("xAxis")).toString();
+        const QString y = session.value(QStringLiteral("yAxis")).toString();
+        ViewOptions::Values shown = view.values();
+        if (!shown.equalScaleChosen)
+            shown.equalScale = ColumnChoice::sameScale(dataset.metadata(), x, y);
+        view.setValues(shown);
+        if (shown.scaleBar && shown.scaleBarUnitFor(x, y).isEmpty())
+            err << "mapping-host: no scale bar: " << AxisUnit::noSharedUnitText(x, y)
+                << " (give one with --scale-bar-unit)" << Qt::endl;
+    }
 
     const QString nothing = MappingCheck::nothingToMap(
         dataset, session.value(QStringLiteral("xAxis")).toString(), session.value(QStringLiteral("yAxis")).toString(),

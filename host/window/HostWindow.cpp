@@ -299,6 +299,12 @@ void HostWindow::buildMenus()
                 return std::vector<double>();
         return values;
     });
+    // Each map's columns decide its equal scale, unless the user chose it: a shared unit or
+    // whole-number positions make square cells.
+    connect(m_viewControls->options(), &ViewOptions::axesReported, this, [this](const QString& x, const QString& y) {
+        if (m_session && !m_session->dataset().isNull())
+            m_viewControls->decideEqualScale(ColumnChoice::sameScale(m_session->dataset().metadata(), x, y));
+    });
 
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
     m_inferGridAction = map->addAction(QStringLiteral("&Infer grid from X and Y positions"), this,

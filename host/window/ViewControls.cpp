@@ -1,5 +1,6 @@
 #include "host/window/ViewControls.h"
 
+#include "data/AxisUnit.h"
 #include "data/ColorMap.h"
 #include "host/session/HostOptions.h"
 #include "host/window/ColorsDialog.h"
@@ -7,7 +8,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 
 const QString ViewControls::settingsKey = QStringLiteral("viewOptions");
@@ -20,6 +23,7 @@ ViewControls::ViewControls(QObject* parent)
         QSettings().setValue(settingsKey, ViewOptions::toVariantMap(m_options.values()));
         syncMenu();
     });
+    connect(&m_options, &ViewOptions::axesReported, this, &ViewControls::syncMenu);
 }
 
 ViewControls::~ViewControls() = default;
@@ -36,9 +40,48 @@ void ViewControls::apply(const HostOptions& options)
         values.rangeLow = options.view.rangeLow;
         values.rangeHigh = options.view.rangeHigh;
     }
-    if (options.equalScaleGiven)
+    if (options.equalScaleGiven) {
         values.equalScale = options.view.equalScale;
+        values.equalScaleChosen = true;
+    }
+    if (options.scaleBarGiven)
+        values.scaleBar = options.view.scaleBar;
+    if (options.scaleBarUnitGiven)
+        values.scaleBarUnit = options.view.scaleBarUnit;
     m_options.setValues(values);
+}
+
+void ViewControls::decideEqualScale(bool sameScale)
+{
+    ViewOptions::Values values = m_options.values();
+    if (values.equalScaleChosen)
+        return;
+    values.equalScale = sameScale;
+    m_options.setValues(values);
+}
+
+bool ViewControls::askScaleBarUnit()
+{
+    bool ok = false;
+    const QString unit = QInputDialog::getText(
+        m_window, QStringLiteral("Scale bar unit"),
+        QStringLiteral("Unit of the map's X and Y (empty: from the column names, such as x_um):"), QLineEdit::Normal,
+        m_options.values().scaleBarUnit, &ok);
+    if (!ok)
+        return false;
+    ViewOptions::Values values = m_options.values();
+    values.scaleBarUnit = unit.trimmed();
+    const QString problem = AxisUnit::check(values.scaleBarUnit);
+    if (!problem.isEmpty()) {
+        QMessageBox::critical(m_window, QStringLiteral("Scale bar unit"),
+                              QStringLiteral("\"%1\" cannot label the scale bar: %2.").arg(unit, problem),
+                              QMessageBox::Ok);
+        return false;
+    }
+    // A unit is asked for to see the bar.
+    if (!values.scaleBarUnit.isEmpty())
+        values.scaleBar = true;
+    return m_options.setValues(values);
 }
 
 void ViewControls::registerIn(DIContainer& container)
@@ -76,8 +119,18 @@ void ViewControls::fillMenu(QMenu* menu, QWidget* window)
     connect(m_equalScale, &QAction::toggled, this, [this](bool on) {
         ViewOptions::Values values = m_options.values();
         values.equalScale = on;
+        values.equalScaleChosen = true;
         m_options.setValues(values);
     });
+    m_scaleBar = menu->addAction(QStringLiteral("Scale &bar"));
+    m_scaleBar->setCheckable(true);
+    connect(m_scaleBar, &QAction::toggled, this, [this](bool on) {
+        ViewOptions::Values values = m_options.values();
+        values.scaleBar = on;
+        m_options.setValues(values);
+    });
+    QAction* unit = menu->addAction(QStringLiteral("Scale bar &unit..."), this, &ViewControls::askScaleBarUnit);
+    unit->setToolTip(QStringLiteral("The unit of X and Y, when their column names do not give it"));
     m_gridOver = menu->addAction(QStringLiteral("&Grid over the map"));
     m_gridOver->setCheckable(true);
     m_gridOver->setToolTip(QStringLiteral("Draw the grid lines over the cells instead of beneath them"));
@@ -105,6 +158,22 @@ void ViewControls::syncMenu()
     m_equalScale->setChecked(values.equalScale);
     const QSignalBlocker blockGrid(m_gridOver);
     m_gridOver->setChecked(values.gridOver);
+    const QSignalBlocker blockScaleBar(m_scaleBar);
+    m_scaleBar->setChecked(values.scaleBar);
+
+    const QString x = m_options.reportedXColumn();
+    const QString y = m_options.reportedYColumn();
+    const QString unit = values.scaleBarUnitFor(x, y);
+    if (x.isEmpty() && y.isEmpty() && unit.isEmpty()) {
+        m_scaleBar->setToolTip(QStringLiteral("A bar of 1, 2 or 5 x 10^k units in the map's lower right corner, "
+                                              "when X and Y share a unit (x_um and y_um) or you set one"));
+    } else if (unit.isEmpty()) {
+        m_scaleBar->setToolTip(QStringLiteral("No scale bar for this map: %1; set one with Scale bar unit...")
+                                   .arg(AxisUnit::noSharedUnitText(x, y)));
+    } else {
+        m_scaleBar->setToolTip(
+            QStringLiteral("A bar of 1, 2 or 5 x 10^k %1 in the map's lower right corner").arg(unit));
+    }
 }
 
 ColorsDialog* ViewControls::showColorsDialog()

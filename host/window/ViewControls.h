@@ -18,7 +18,8 @@ class QWidget;
 
 // The window's side of the view options: owns the service that the node finds in its container,
 // keeps its values with the host's settings (under their own key, apart from the node's
-// properties), and offers them in the View menu and the "Colours..." dialog.
+// properties), and offers them in the View menu and the "Colours..." dialog. The scale bar's
+// entry says in its tool tip why the current map has none.
 class ViewControls : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,13 @@ public:
     void registerIn(DIContainer& container);
     // Adds the View menu's entries. The dialog's parent is the given window.
     void fillMenu(QMenu* menu, QWidget* window);
+    // The host's rule for the columns of a map: equal scale follows `sameScale` (X and Y share a
+    // unit or both hold whole numbers) unless the user chose it.
+    void decideEqualScale(bool sameScale);
+    // Asks for the scale bar's unit (empty: from the column names); false when cancelled or
+    // refused.
+    bool askScaleBarUnit();
+    QAction* scaleBarAction() const { return m_scaleBar; }
     // Opens (or raises) the "Colours..." dialog.
     ColorsDialog* showColorsDialog();
     ColorsDialog* colorsDialog() const { return m_dialog; }
@@ -52,6 +60,7 @@ private:
     QAction* m_reversed = nullptr;
     QAction* m_gridOver = nullptr;
     QAction* m_equalScale = nullptr;
+    QAction* m_scaleBar = nullptr;
     QPointer<ColorsDialog> m_dialog;
     std::function<std::vector<double>()> m_valueSource;
 };

@@ -19,6 +19,10 @@ private slots:
     void unsoundValuesAreRefused();
     void settingsRoundTrip();
     void badSettingsFallBackKeyByKey();
+    void scaleBarSettings_data();
+    void scaleBarSettings();
+    void equalScaleChoiceOfOlderSettings();
+    void scaleBarUnitOfTheColumns();
 };
 
 void tst_ViewOptions::colorMapTexts_data()
@@ -132,6 +136,9 @@ void tst_ViewOptions::settingsRoundTrip()
     values.rangeHigh = 1e9;
     values.gridOver = true;
     values.equalScale = true;
+    values.equalScaleChosen = true;
+    values.scaleBar = true;
+    values.scaleBarUnit = QStringLiteral("\u00b5m");
     const QVariantMap map = ViewOptions::toVariantMap(values);
     QCOMPARE(map.value("colorMap").toString(), QStringLiteral("cividis-reversed"));
     QCOMPARE(ViewOptions::fromVariantMap(map), values);
@@ -153,6 +160,63 @@ void tst_ViewOptions::badSettingsFallBackKeyByKey()
     QCOMPARE(ViewOptions::fromVariantMap({{"colorMap", 17}, {"range", QVariantList{1, 2}}, {"equalScale", "no"}}),
              Values());
     QCOMPARE(ViewOptions::fromVariantMap({}), Values());
+}
+
+void tst_ViewOptions::scaleBarSettings_data()
+{
+    QTest::addColumn<QVariantMap>("map");
+    QTest::addColumn<bool>("scaleBar");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("kept before the scale bar: off") << QVariantMap{{"colorMap", "magma"}} << false << QString();
+    QTest::newRow("on, unit from the names") << QVariantMap{{"scaleBar", true}} << true << QString();
+    QTest::newRow("on with a unit") << QVariantMap{{"scaleBar", true}, {"scaleBarUnit", "mm"}} << true << "mm";
+    QTest::newRow("not a boolean") << QVariantMap{{"scaleBar", "yes"}, {"scaleBarUnit", "mm"}} << false << "mm";
+    QTest::newRow("over-long unit") << QVariantMap{{"scaleBar", true}, {"scaleBarUnit", QString(17, 'u')}} << true
+                                    << QString();
+    QTest::newRow("control character") << QVariantMap{{"scaleBar", true}, {"scaleBarUnit", "u\u0007m"}} << true
+                                       << QString();
+    QTest::newRow("unit not a text") << QVariantMap{{"scaleBarUnit", QVariantList{"mm"}}} << false << QString();
+}
+
+void tst_ViewOptions::scaleBarSettings()
+{
+    QFETCH(QVariantMap, map);
+    const Values values = ViewOptions::fromVariantMap(map);
+    QTEST(values.scaleBar, "scaleBar");
+    QTEST(values.scaleBarUnit, "unit");
+    QVERIFY(ViewOptions::check(values).isEmpty());
+}
+
+void tst_ViewOptions::equalScaleChoiceOfOlderSettings()
+{
+    // Kept before the host chose equal scale by the columns, when it was off unless switched on:
+    // "on" was the user's choice, "off" nobody's.
+    QVERIFY(ViewOptions::fromVariantMap({{"equalScale", true}}).equalScaleChosen);
+    QVERIFY(!ViewOptions::fromVariantMap({{"equalScale", false}}).equalScaleChosen);
+    // A choice of "off" kept since is a choice.
+    const Values off = ViewOptions::fromVariantMap({{"equalScale", false}, {"equalScaleChosen", true}});
+    QVERIFY(!off.equalScale && off.equalScaleChosen);
+
+    ViewOptions options;
+    Values values;
+    values.scaleBarUnit = QString(17, 'u');
+    QVERIFY(ViewOptions::check(values).contains(QLatin1String("16")));
+    QVERIFY(!options.setValues(values));
+    values.scaleBarUnit = QStringLiteral("u\nm");
+    QVERIFY(!options.setValues(values));
+    QCOMPARE(options.values(), Values());
+}
+
+void tst_ViewOptions::scaleBarUnitOfTheColumns()
+{
+    Values values;
+    QCOMPARE(values.scaleBarUnitFor("x_um", "y_um"), QStringLiteral("\u00b5m"));
+    QCOMPARE(values.scaleBarUnitFor("x_um", "y"), QString());
+    // The user's unit wins over the names, printed as a known length is.
+    values.scaleBarUnit = QStringLiteral("um");
+    QCOMPARE(values.scaleBarUnitFor("x", "y"), QStringLiteral("\u00b5m"));
+    values.scaleBarUnit = QStringLiteral("mil");
+    QCOMPARE(values.scaleBarUnitFor("x_mm", "y_mm"), QStringLiteral("mil"));
 }
 
 QTEST_GUILESS_MAIN(tst_ViewOptions)

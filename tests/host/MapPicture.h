@@ -28,22 +28,31 @@ struct MapPicture
         return hi - lo > 40;
     }
 
-    // The longest run of indices whose count reaches half of the largest count; dips of a few
-    // indices (grid lines drawn over the raster) do not end a run.
-    static QPair<int, int> longestRun(const QVector<int>& counts)
+    // The run of indices holding the most coloured pixels in all, among indices whose count
+    // reaches an eighth of the largest count; dips of a few indices (grid lines drawn over the
+    // raster) do not end a run. By area, since a map at equal scale may be lower than the
+    // colour bar beside it.
+    static QPair<int, int> largestRun(const QVector<int>& counts)
     {
         const int top = counts.isEmpty() ? 0 : *std::max_element(counts.begin(), counts.end());
         const int maxGap = 3;
         QPair<int, int> best{-1, -2};
+        qint64 bestArea = 0;
         int start = -1, last = -1;
+        qint64 area = 0;
         for (int i = 0; i <= counts.size(); ++i) {
-            const bool in = i < counts.size() && top > 0 && counts[i] * 2 >= top;
-            if (in) {
-                if (start < 0 || i - last > maxGap + 1)
-                    start = i;
-                last = i;
-                if (last - start > best.second - best.first)
-                    best = {start, last};
+            const bool in = i < counts.size() && top > 0 && counts[i] * 8 >= top;
+            if (!in)
+                continue;
+            if (start < 0 || i - last > maxGap + 1) {
+                start = i;
+                area = 0;
+            }
+            last = i;
+            area += counts[i];
+            if (area > bestArea) {
+                bestArea = area;
+                best = {start, last};
             }
         }
         return best;
@@ -56,14 +65,14 @@ struct MapPicture
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 columns[x] += isColoured(image.pixel(x, y)) ? 1 : 0;
-        const QPair<int, int> xs = longestRun(columns);
+        const QPair<int, int> xs = largestRun(columns);
         if (xs.first < 0)
             return;
         QVector<int> rows(image.height(), 0);
         for (int y = 0; y < image.height(); ++y)
             for (int x = xs.first; x <= xs.second; ++x)
                 rows[y] += isColoured(image.pixel(x, y)) ? 1 : 0;
-        const QPair<int, int> ys = longestRun(rows);
+        const QPair<int, int> ys = largestRun(rows);
         if (ys.first >= 0)
             raster = QRect(QPoint(xs.first, ys.first), QPoint(xs.second, ys.second));
     }

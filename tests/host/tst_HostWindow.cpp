@@ -10,6 +10,7 @@
 #include "host/window/HostWindow.h"
 #include "host/window/MapNotice.h"
 #include "host/window/NodeView.h"
+#include "host/window/ViewControls.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
 #include "widgets/TableView.h"
@@ -518,6 +519,11 @@ private slots:
 
     void shiftDragZoomsAndDoubleClickFits()
     {
+        // The band's corner lands on the plotting area's corner when the map may stretch.
+        ViewOptions::Values stretched = m_window->viewControls()->options()->values();
+        stretched.equalScale = false;
+        stretched.equalScaleChosen = true;
+        QVERIFY(m_window->viewControls()->options()->setValues(stretched));
         QVERIFY(openAndMap(example()));
         QWidget* target = m_window->nodeView()->surface()->viewport();
         const QRect fitted = MapPicture(mapImage()).raster;

@@ -463,6 +463,8 @@ private slots:
             arguments.replaceInStrings(QStringLiteral("SETTINGS"), write(QStringLiteral("extreme.json"), settings));
         arguments.prepend(out);
         arguments.prepend(QStringLiteral("--render"));
+        // The least room each picture leaves its map is measured on the stretched map.
+        arguments.append(QStringLiteral("--no-equal-scale"));
         arguments.append(data.isEmpty() ? example() : write(QStringLiteral("extreme.csv"), data));
         const Run run = render(arguments);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err.left(2000)));
