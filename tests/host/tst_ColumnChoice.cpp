@@ -150,6 +150,39 @@ private slots:
             dataset.metadata(), {preferred.at(0), preferred.at(1), preferred.at(2)});
         QCOMPARE((QStringList{positions.x, positions.y}), expected);
     }
+
+    // Equal scale unless the user says otherwise: a unit both names give, or whole numbers in
+    // both columns.
+    void sameScale_data()
+    {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("shared unit, fractional positions") << "x_um"
+                                                           << "y_um" << true;
+        QTest::newRow("shared unit, written differently") << "X (mm)"
+                                                          << "y_mm" << true;
+        QTest::newRow("whole-number positions") << "col"
+                                                << "row" << true;
+        QTest::newRow("fractions without a unit") << "a"
+                                                  << "b" << false;
+        QTest::newRow("different units") << "x_um"
+                                         << "y_mm" << false;
+        QTest::newRow("one whole, one fraction") << "col"
+                                                 << "b" << false;
+        QTest::newRow("whole numbers and text") << "col"
+                                                << "label" << false;
+    }
+
+    void sameScale()
+    {
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        const Matrix dataset = TestDatasets::make(
+            {"x_um", "y_um", "X (mm)", "y_mm", "col", "row", "a", "b", "label"},
+            {{0.5, 1.5, 0.5, 1.5, 0, 0, 0.5, 1.5, "p"}, {2.5, 3.5, 2.5, 3.5, 1, 7, 2.5, 3.5, "q"}});
+        QTEST(ColumnChoice::sameScale(dataset.metadata(), x, y), "same");
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ColumnChoice)

@@ -64,10 +64,20 @@ private slots:
         QVERIFY(o.nodeValues().isEmpty());
         const HostOptions stretched = parse({"--no-equal-scale", "data.csv"});
         QVERIFY(stretched.equalScaleGiven && !stretched.view.equalScale);
+        // Given on the command line, equal scale is a choice the columns do not overturn.
+        QVERIFY(stretched.view.equalScaleChosen);
         QVERIFY(parse({"--equal-scale", "data.csv"}).view.equalScale);
         const HostOptions plain = parse({"data.csv"});
-        QVERIFY(!plain.colorMapGiven && !plain.rangeGiven && !plain.equalScaleGiven);
+        QVERIFY(!plain.colorMapGiven && !plain.rangeGiven && !plain.equalScaleGiven && !plain.scaleBarGiven);
         QCOMPARE(plain.view, ViewOptions::Values());
+
+        const HostOptions bar = parse({"--scale-bar", "data.csv"});
+        QVERIFY(bar.scaleBarGiven && bar.view.scaleBar && !bar.scaleBarUnitGiven);
+        QCOMPARE(bar.view.scaleBarUnit, QString());
+        // A unit asks for the bar too.
+        const HostOptions unit = parse({"--scale-bar-unit", " mm ", "data.csv"});
+        QVERIFY(unit.scaleBarGiven && unit.view.scaleBar && unit.scaleBarUnitGiven);
+        QCOMPARE(unit.view.scaleBarUnit, QStringLiteral("mm"));
     }
 
     void badViewOptions_data()
@@ -82,6 +92,12 @@ private slots:
                                             << "--range: bad range \"4:4\": the range's minimum must be below";
         QTest::newRow("both scale options") << QStringList{"--equal-scale", "--no-equal-scale", "a.csv"}
                                             << "--equal-scale and --no-equal-scale exclude each other";
+        QTest::newRow("unit of 17 characters") << QStringList{"--scale-bar-unit", QString(17, 'u'), "a.csv"}
+                                               << "--scale-bar-unit: a unit has at most 16 characters";
+        QTest::newRow("unit with a control character") << QStringList{"--scale-bar-unit", "u\tm", "a.csv"}
+                                                       << "--scale-bar-unit: a unit holds no control characters";
+        QTest::newRow("blank unit") << QStringList{"--scale-bar-unit", "  ", "a.csv"}
+                                    << "--scale-bar-unit needs a unit, such as um or mm";
         QTest::newRow("not a range") << QStringList{"--range", "wide", "a.csv"}
                                      << "--range: bad range \"wide\": use full, pLO,pHI or MIN:MAX";
     }

@@ -517,6 +517,29 @@ private slots:
         QVERIFY2(!m_window->pointerReadout()->text().contains("cell"), qPrintable(m_window->pointerReadout()->text()));
     }
 
+    void equalScaleByTheMapsColumns()
+    {
+        // Whole-number X and Y: square cells, 40 x 30 of them.
+        QVERIFY(openAndMap(example()));
+        QVERIFY(m_window->viewControls()->options()->values().equalScale);
+        const QRect square = MapPicture(mapImage()).raster;
+        QVERIFY2(std::abs(square.width() / 40.0 - square.height() / 30.0) <= 0.2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(square.width()).arg(square.height())));
+
+        // Switched off in the View menu, the map stretches, and stays so for the next dataset.
+        QAction* equal = nullptr;
+        for (QAction* action : m_window->findChildren<QAction*>())
+            if (action->text() == QLatin1String("&Equal scale"))
+                equal = action;
+        QVERIFY(equal && equal->isChecked());
+        equal->trigger();
+        QVERIFY(openAndMap(example()));
+        QVERIFY(!m_window->viewControls()->options()->values().equalScale);
+        const QRect stretched = MapPicture(mapImage()).raster;
+        QVERIFY2(std::abs(stretched.width() / 40.0 - stretched.height() / 30.0) > 2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(stretched.width()).arg(stretched.height())));
+    }
+
     void shiftDragZoomsAndDoubleClickFits()
     {
         // The band's corner lands on the plotting area's corner when the map may stretch.

@@ -368,6 +368,110 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    void tenByTenMapIsSquareByDefault()
+    {
+        // Whole-number positions: equal scale unless the command line says otherwise.
+        QByteArray csv("x,y,v\n");
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ',' + QByteArray::number(x + y) + '\n';
+        const QString data = write("ten.csv", csv);
+        const QString out = m_dir.filePath(QStringLiteral("ten.png"));
+        Run run = render({"--render", out, data});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QRect square = MapPicture(QImage(out)).raster;
+        QVERIFY2(square.width() > 200 && std::abs(square.width() - square.height()) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(square.width()).arg(square.height())));
+        run = render({"--render", out, "--no-equal-scale", data});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QRect stretched = MapPicture(QImage(out)).raster;
+        QVERIFY2(stretched.width() > stretched.height() + 50,
+                 qPrintable(QStringLiteral("%1 x %2").arg(stretched.width()).arg(stretched.height())));
+    }
+
+    // A scale bar is a dark bar 4 pixels high, 1, 2 or 5 x 10^k cells long, where the X and Y
+    // columns share a unit or one is given.
+    void scaleBar_data()
+    {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QString>("message"); // on standard error; empty: none expected
+        QTest::newRow("micrometres by name") << "x_um"
+                                             << "y_um" << QStringList{"--scale-bar"} << true << QString();
+        QTest::newRow("not asked for") << "x_um"
+                                       << "y_um" << QStringList{} << false << QString();
+        QTest::newRow("no shared unit")
+            << "x"
+            << "y" << QStringList{"--scale-bar"} << false
+            << "mapping-host: no scale bar: X \"x\" and Y \"y\" share no unit by their names (such as x_um and "
+               "y_um) (give one with --scale-bar-unit)";
+        QTest::newRow("unit given") << "x"
+                                    << "y" << QStringList{"--scale-bar-unit", "mm"} << true << QString();
+        QTest::newRow("stretched map") << "X (mm)"
+                                       << "Y (mm)" << QStringList{"--scale-bar", "--no-equal-scale"} << true
+                                       << QString();
+    }
+
+    void scaleBar()
+    {
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, drawn);
+        QFETCH(QString, message);
+        QByteArray csv = '"' + x.toUtf8() + "\",\"" + y.toUtf8() + "\",v\n";
+        for (int row = 0; row < 1200; ++row)
+            csv += QByteArray::number(row % 40) + ',' + QByteArray::number(row / 40) + ','
+                   + QByteArray::number(m_example.metadata().value(row, "intensity").toDouble()) + '\n';
+        const QString out = m_dir.filePath(QStringLiteral("bar.png"));
+        const Run run = render(QStringList{"--render", out} + arguments + QStringList{write("bar.csv", csv)});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err.contains(QLatin1String("no scale bar")), !message.isEmpty());
+        if (!message.isEmpty())
+            QVERIFY2(run.err.contains(message), qPrintable(run.err));
+
+        const MapPicture picture{QImage(out)};
+        QVERIFY(picture.found());
+        const QImage& image = picture.image;
+        const auto dark = [&image](int px, int py) {
+            const QRgb p = image.pixel(px, py);
+            return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60;
+        };
+        // The longest run of dark pixels that is the same in 4 rows one above the other, with
+        // light pixels at both ends (the frame's lines are 1 pixel thick).
+        QRect bar;
+        for (int py = image.height() / 2; py + 3 < image.height(); ++py) {
+            for (int px = 1; px < image.width(); ++px) {
+                if (!dark(px, py) || dark(px - 1, py))
+                    continue;
+                int end = px;
+                while (end + 1 < image.width() && dark(end + 1, py))
+                    ++end;
+                bool block = true;
+                for (int row = py + 1; row <= py + 3 && block; ++row)
+                    block = !dark(px - 1, row) && dark(px, row) && dark(end, row)
+                            && (end + 1 == image.width() || !dark(end + 1, row));
+                if (block && end - px + 1 > bar.width())
+                    bar = QRect(px, py, end - px + 1, 4);
+                px = end;
+            }
+        }
+        QCOMPARE(bar.width() >= 10, drawn);
+        if (!drawn)
+            return;
+        // In the lower right of the picture, a round number of cells long (one cell is one unit).
+        QVERIFY2(bar.left() > image.width() / 2 && bar.top() > image.height() / 2,
+                 qPrintable(QStringLiteral("bar at %1,%2").arg(bar.left()).arg(bar.top())));
+        const double cell = double(picture.raster.width()) / 40;
+        const double cells = bar.width() / cell;
+        bool round = false;
+        for (const double length : {1.0, 2.0, 5.0, 10.0, 20.0})
+            round = round || std::abs(cells - length) <= 1.5 / cell;
+        QVERIFY2(round, qPrintable(QStringLiteral("%1 px over cells of %2 px").arg(bar.width()).arg(cell)));
+    }
+
     // Files and options that load correctly give a picture a user can read: texts of megabytes
     // are cut and drawn at once, many categories leave the map its place, extreme values get
     // their colours and every computed cell is drawn, down to the smallest size accepted.

@@ -311,6 +311,87 @@ private slots:
         m_node = nullptr;
     }
 
+    // The chart's scale bar: only with the service and the bar switched on, in the unit the
+    // user set or else the one X and Y share by their names. The service hears the columns.
+    void scaleBarFollowsTheServiceAndTheColumns_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<bool>("scaleBar");
+        QTest::addColumn<QString>("userUnit");
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<QString>("unit");
+        const QString micro = QStringLiteral("\u00b5m");
+        QTest::newRow("without the service") << false << true << ""
+                                             << "x_um"
+                                             << "y_um"
+                                             << "";
+        QTest::newRow("switched off") << true << false << ""
+                                      << "x_um"
+                                      << "y_um"
+                                      << "";
+        QTest::newRow("unit from the names") << true << true << ""
+                                             << "x_um"
+                                             << "Y (um)" << micro;
+        QTest::newRow("no shared unit") << true << true << ""
+                                        << "x_um"
+                                        << "y_mm"
+                                        << "";
+        QTest::newRow("the user's unit") << true << true << "mm"
+                                         << "col"
+                                         << "row"
+                                         << "mm";
+    }
+
+    void scaleBarFollowsTheServiceAndTheColumns()
+    {
+        QFETCH(bool, service);
+        QFETCH(bool, scaleBar);
+        QFETCH(QString, userUnit);
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(QString, unit);
+        ViewOptions options;
+        ViewOptions::Values values;
+        values.scaleBar = scaleBar;
+        values.scaleBarUnit = userUnit;
+        QVERIFY(options.setValues(values));
+        DIContainer container;
+        if (service) {
+            container.entry(type_name<ViewOptions>(), true).object = &options;
+            QVERIFY(QMetaObject::invokeMethod(m_node, "dependencyInjectorChanged", Qt::DirectConnection,
+                                              Q_ARG(DIContainer*, &container)));
+        }
+        QSignalSpy axes(&options, &ViewOptions::axesReported);
+        QVector<QVector<QVariant>> rows;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i)
+                rows.append({i, j, i + 10 * j});
+        m_node->valueChanged(QStringLiteral("xAxis"), x);
+        m_node->valueChanged(QStringLiteral("yAxis"), y);
+        m_node->valueChanged(QStringLiteral("zAxis"), QStringLiteral("z"));
+        call("computationStarted");
+        input(TestDatasets::make({x, y, QStringLiteral("z")}, rows));
+        QVERIFY(waitForCompletions(1));
+        QCOMPARE(m_node->chart()->scaleBar().unit(), unit);
+        QCOMPARE(axes.count(), service ? 1 : 0);
+        if (!service)
+            return;
+        QCOMPARE(axes.first(), (QVariantList{x, y}));
+
+        // Switched on and off on the shown map: the cells keep their colours and the legend stays.
+        QSignalSpy reported(&options, &ViewOptions::mapReported);
+        const Charts::Legend* legend = m_node->chart()->legends(Charts::Axis::RIGHT).first();
+        values.scaleBar = !scaleBar;
+        QVERIFY(options.setValues(values));
+        QCOMPARE(m_node->chart()->scaleBar().unit().isEmpty(), scaleBar || values.scaleBarUnitFor(x, y).isEmpty());
+        QCOMPARE(m_node->chart()->legends(Charts::Axis::RIGHT).first(), legend);
+        QCOMPARE(reported.count(), 0);
+        QCOMPARE(m_completed, 1);
+        delete m_node; // before the service goes
+        m_node = nullptr;
+    }
+
     void confirmationRule_data()
     {
         QTest::addColumn<QVector<QString>>("columns");
