@@ -24,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QTextStream>
 #include <QWidget>
@@ -83,6 +85,24 @@ bool chooseColumns(const Matrix& dataset, bool positions, SettingsFile::Values* 
     *xColumn = chosen.x;
     *yColumn = chosen.y;
     return true;
+}
+
+// Gives the chart's axis titled `from` the title `to`. The axis widgets are reached by their
+// meta-objects, as the host knows the plug-in's classes by name only.
+void retitleAxis(QWidget* nodeWidget, const QString& from, const QString& to)
+{
+    auto* surface = nodeWidget->findChild<QGraphicsView*>();
+    if (!surface || !surface->scene())
+        return;
+    for (QGraphicsItem* item : surface->scene()->items()) {
+        QGraphicsObject* object = item->toGraphicsObject();
+        if (!object || !object->inherits("Charts::AxisGraphicsWidget"))
+            continue;
+        QString title;
+        if (QMetaObject::invokeMethod(object, "title", Qt::DirectConnection, Q_RETURN_ARG(QString, title))
+            && title == from)
+            QMetaObject::invokeMethod(object, "setTitle", Qt::DirectConnection, Q_ARG(QString, to));
+    }
 }
 
 } // namespace
@@ -233,6 +253,8 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
                                    "and --grid auto)")
                         .arg(m_options.dataset, ColumnChoice::whyNoPair(dataset.metadata())));
 
+    // Index columns shown in the positions' unit, and the position columns they are titled after.
+    QVector<QPair<QString, QString>> positionTitles;
     if (m_options.gridAuto) {
         timer.restart();
         QVector<GridInference::Axis> axes;
@@ -251,8 +273,11 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
         const double scales[] = {m_options.xScale, m_options.yScale};
         for (int i = 0; i < 2; ++i) {
             const double step = axes.at(i).step;
-            if (scales[i] <= 0.0 && step >= SettingsValidator::minimumScale && step <= SettingsValidator::maximumScale)
+            if (scales[i] <= 0.0 && step >= SettingsValidator::minimumScale
+                && step <= SettingsValidator::maximumScale) {
                 given(scaleKeys[i], QString::number(step, 'g', 6));
+                positionTitles.append({axes.at(i).indexColumn, axes.at(i).column});
+            }
         }
         if (m_options.verbose)
             err << "mapping-host: grid inference " << seconds(timer) << Qt::endl;
@@ -340,6 +365,10 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
         return fail(HostOptions::MapProblem, failure);
     if (m_options.verbose)
         err << "mapping-host: mapping " << seconds(timer) << Qt::endl;
+
+    // The index columns' axes show positions, as in the window: titled after the positions.
+    for (const auto& titles : qAsConst(positionTitles))
+        retitleAxis(session.widget(), titles.first, titles.second);
 
     timer.restart();
     const QString problem = exportChart(session.widget(), target.absoluteFilePath(), m_options.size);

@@ -98,6 +98,44 @@ struct MapPicture
         return QColor(image.pixel(px, py));
     }
 
+    // The scale bar: the longest run of near-black pixels that is the same in 4 rows one above
+    // the other, with lighter pixels at both ends (the frame's lines are 1 pixel thick), in the
+    // picture's lower half. Empty when there is none.
+    QRect scaleBar() const
+    {
+        const auto dark = [this](int px, int py) {
+            const QRgb p = image.pixel(px, py);
+            return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60;
+        };
+        QRect bar;
+        for (int py = image.height() / 2; py + 3 < image.height(); ++py) {
+            for (int px = 1; px < image.width(); ++px) {
+                if (!dark(px, py) || dark(px - 1, py))
+                    continue;
+                int end = px;
+                while (end + 1 < image.width() && dark(end + 1, py))
+                    ++end;
+                bool block = true;
+                for (int row = py + 1; row <= py + 3 && block; ++row)
+                    block = !dark(px - 1, row) && dark(px, row) && dark(end, row)
+                            && (end + 1 == image.width() || !dark(end + 1, row));
+                if (block && end - px + 1 > bar.width() && end - px + 1 >= 10)
+                    bar = QRect(px, py, end - px + 1, 4);
+                px = end;
+            }
+        }
+        return bar;
+    }
+
+    // Whether `units` is 1, 2 or 5 x 10^k (k from -1 to 2) within `tolerance`.
+    static bool isRoundLength(double units, double tolerance)
+    {
+        for (const double length : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0})
+            if (std::abs(units - length) <= tolerance)
+                return true;
+        return false;
+    }
+
     static bool near(const QColor& a, const QColor& b, int tolerance)
     {
         return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance

@@ -358,14 +358,21 @@ private slots:
         // Without the grid the node refuses the fractional positions.
         QCOMPARE(render({"--render", out, "--settings", settings, data}).exitCode, 3);
 
-        const Run run = render({"--render", out, "--settings", settings, "--grid", "auto", "--title", "Stage", data});
+        const Run run = render(
+            {"--render", out, "--settings", settings, "--grid", "auto", "--title", "Stage", "--scale-bar", data});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains("grid x_um: step 1.25 from 5, 40 positions; 0 of 1200 rows snapped"),
                  qPrintable(run.err));
         QVERIFY2(run.err.contains("grid y_um: step 1.25"), qPrintable(run.err));
         const Matrix stage = DatasetReader::read(data);
-        const QString mismatch = MapPicture(QImage(out)).compare(stage, QStringLiteral("value"), 40, 30, 2);
+        const MapPicture picture{QImage(out)};
+        const QString mismatch = picture.compare(stage, QStringLiteral("value"), 40, 30, 2);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        // The cells are 1.25 um apart, and the scale bar measures micrometres, not cells.
+        const double cell = double(picture.raster.width()) / 40;
+        const QRect bar = picture.scaleBar();
+        QVERIFY2(MapPicture::isRoundLength(bar.width() / cell * 1.25, 1.5 / cell * 1.25),
+                 qPrintable(QStringLiteral("%1 px over cells of %2 px").arg(bar.width()).arg(cell)));
     }
 
     void tenByTenMapIsSquareByDefault()
@@ -435,29 +442,7 @@ private slots:
         const MapPicture picture{QImage(out)};
         QVERIFY(picture.found());
         const QImage& image = picture.image;
-        const auto dark = [&image](int px, int py) {
-            const QRgb p = image.pixel(px, py);
-            return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60;
-        };
-        // The longest run of dark pixels that is the same in 4 rows one above the other, with
-        // light pixels at both ends (the frame's lines are 1 pixel thick).
-        QRect bar;
-        for (int py = image.height() / 2; py + 3 < image.height(); ++py) {
-            for (int px = 1; px < image.width(); ++px) {
-                if (!dark(px, py) || dark(px - 1, py))
-                    continue;
-                int end = px;
-                while (end + 1 < image.width() && dark(end + 1, py))
-                    ++end;
-                bool block = true;
-                for (int row = py + 1; row <= py + 3 && block; ++row)
-                    block = !dark(px - 1, row) && dark(px, row) && dark(end, row)
-                            && (end + 1 == image.width() || !dark(end + 1, row));
-                if (block && end - px + 1 > bar.width())
-                    bar = QRect(px, py, end - px + 1, 4);
-                px = end;
-            }
-        }
+        const QRect bar = picture.scaleBar();
         QCOMPARE(bar.width() >= 10, drawn);
         if (!drawn)
             return;
@@ -465,11 +450,8 @@ private slots:
         QVERIFY2(bar.left() > image.width() / 2 && bar.top() > image.height() / 2,
                  qPrintable(QStringLiteral("bar at %1,%2").arg(bar.left()).arg(bar.top())));
         const double cell = double(picture.raster.width()) / 40;
-        const double cells = bar.width() / cell;
-        bool round = false;
-        for (const double length : {1.0, 2.0, 5.0, 10.0, 20.0})
-            round = round || std::abs(cells - length) <= 1.5 / cell;
-        QVERIFY2(round, qPrintable(QStringLiteral("%1 px over cells of %2 px").arg(bar.width()).arg(cell)));
+        QVERIFY2(MapPicture::isRoundLength(bar.width() / cell, 1.5 / cell),
+                 qPrintable(QStringLiteral("%1 px over cells of %2 px").arg(bar.width()).arg(cell)));
     }
 
     // Files and options that load correctly give a picture a user can read: texts of megabytes
