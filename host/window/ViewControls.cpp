@@ -92,6 +92,8 @@ void ViewControls::registerIn(DIContainer& container)
 void ViewControls::fillMenu(QMenu* menu, QWidget* window)
 {
     m_window = window;
+    // The entries' tool tips say what they do, and the scale bar's why a map has none.
+    menu->setToolTipsVisible(true);
     QMenu* maps = menu->addMenu(QStringLiteral("Colour &map"));
     m_mapGroup = new QActionGroup(maps);
     for (const QString& name : ColorMap::names()) {

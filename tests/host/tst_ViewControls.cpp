@@ -89,6 +89,7 @@ private slots:
         controls.fillMenu(&menu, nullptr);
         QAction* bar = controls.scaleBarAction();
         QVERIFY(bar && bar->isCheckable() && !bar->isChecked());
+        QVERIFY(menu.toolTipsVisible());
         bar->trigger();
         QVERIFY(controls.options()->values().scaleBar);
 
