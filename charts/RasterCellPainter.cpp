@@ -146,6 +146,15 @@ int RasterCellPainter::upscaleFactor(const QSize& cells)
     return std::clamp(factor, 1, MaxUpscale);
 }
 
+int RasterCellPainter::svgUpscaleFactor(const QSize& cells, double cellPixels)
+{
+    const qint64 count = qint64(cells.width()) * cells.height();
+    if (count <= 0 || !std::isfinite(cellPixels) || cellPixels <= 1.0)
+        return 1;
+    const double affordable = std::floor(std::sqrt(double(MaxBitmapPixels) / double(count)));
+    return std::max(1, int(std::min(std::ceil(cellPixels - 1e-9), affordable)));
+}
+
 int RasterCellPainter::pdfUpscaleFactor(const QSize& cells)
 {
     const qint64 count = qint64(cells.width()) * cells.height();
@@ -187,22 +196,15 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
     painter->save();
     painter->setPen(Qt::NoPen);
 
-    // PDF viewers smooth the edges of each filled shape, so neighbouring rectangles of different
-    // colours leave a hairline of background between them: a PDF gets the cells as one image.
+    // Viewers smooth the edges of each filled shape, so neighbouring rectangles of different
+    // colours leave a hairline of background between them: the cells go in as one image. In
+    // an SVG file it is marked to be enlarged without smoothing (see the container's export)
+    // and has as many pixels as the picture shows of it: one per cell for a large raster (a
+    // million cells stay within a few hundred kilobytes), a whole number per cell for a small
+    // one, so that viewers that smooth anyway show the screen's picture at its size. A PDF page,
+    // whose viewers know no such mark, gets it enlarged to print resolution. Only the cells
+    // that the plotting area cuts are drawn as rectangles around it.
     const bool pdf = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Pdf;
-    const std::size_t runCount = pdf ? 0 : countRuns(image, area);
-    if (!pdf && fitsVectorBudget(runCount, 0)) {
-        ColourPaths cells;
-        cells.add(runs(image, area), grid, visible);
-        if (fitsVectorBudget(runCount, cells.order.size())) {
-            cells.fill(painter);
-            painter->restore();
-            return;
-        }
-    }
-
-    // Too many runs: the cells wholly inside go in as one bitmap, the cut ones around it as
-    // rectangles.
     const QPair<int, int> wholeColumns = CellGrid::whole(target.x(), grid.cellWidth, image.width(), visible.left(),
                                                          visible.right());
     const QPair<int, int> wholeRows = CellGrid::whole(target.y(), grid.cellHeight, image.height(), visible.top(),
@@ -225,7 +227,10 @@ void RasterCellPainter::paint(QPainter* painter, const QImage& source, const QRe
         addRuns(QRect(area.left(), inner.top(), inner.left() - area.left(), inner.height()));
         addRuns(QRect(inner.right() + 1, inner.top(), area.right() - inner.right(), inner.height()));
 
-        const int factor = pdf ? pdfUpscaleFactor(inner.size()) : upscaleFactor(inner.size());
+        const QTransform& device = painter->deviceTransform();
+        const double cellPixels = std::max(std::abs(grid.cellWidth) * std::hypot(device.m11(), device.m12()),
+                                           std::abs(grid.cellHeight) * std::hypot(device.m21(), device.m22()));
+        const int factor = pdf ? pdfUpscaleFactor(inner.size()) : svgUpscaleFactor(inner.size(), cellPixels);
         QImage block = image.copy(inner);
         if (factor > 1)
             block = block.scaled(block.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -13,13 +13,11 @@ class QPainter;
 namespace Charts {
 
 // Draws a raster's cells on vector devices (SVG, PDF) so that their edges stay sharp at any
-// zoom of the viewer. Viewers smooth an embedded bitmap when they scale it, which turns cells
-// into blur; so a raster whose visible part is made of few enough runs of equal colour per row
-// is drawn as rectangles, one filled path per colour. Beyond that the file would grow too large,
-// and the fully visible cells go in as one bitmap scaled up by a whole factor (the smoothing
-// then blurs only a sliver along each edge), with the cells cut by the clip still drawn as
-// rectangles. Cells are cut to the painter's clip here, because vector devices may ignore it.
-// PDF always gets the bitmap: its viewers smooth each rectangle's edges, which leaves seams.
+// zoom of the viewer. The fully visible cells go in as one image, marked in an SVG file not to
+// be smoothed and with as many pixels per cell as the picture gives a cell (one for a large
+// raster), and enlarged to print resolution on a PDF page, whose viewers smooth every image
+// they enlarge. The cells cut by the clip are drawn as rectangles around it, cut here,
+// because vector devices may ignore the clip.
 class RasterCellPainter
 {
 public:
@@ -59,6 +57,9 @@ public:
     static bool fitsVectorBudget(std::size_t runs, std::size_t colours);
     // The whole factor by which a bitmap of size cells is scaled up before it is embedded.
     static int upscaleFactor(const QSize& cells);
+    // The same for an SVG file: as many image pixels per cell as a cell covers in the picture
+    // (`cellPixels`, rounded up) within MaxBitmapPixels; 1 for cells of a pixel or less.
+    static int svgUpscaleFactor(const QSize& cells, double cellPixels);
     // The same for a PDF page: enough image pixels along the longer side to cover an A4 page at
     // 300 dpi, within MaxPdfBitmapPixels.
     static constexpr int PdfImagePixels = 3600;

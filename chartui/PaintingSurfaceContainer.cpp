@@ -315,7 +315,8 @@ void PaintingSurfaceContainer::prepareForExport()
 
 void PaintingSurfaceContainer::renderSurface(QPainter* painter, const QRectF& target)
 {
-    painter->fillRect(target, m_surface->backgroundBrush());
+    if (!m_exportTransparent)
+        painter->fillRect(target, m_surface->backgroundBrush());
     m_scene->render(painter, target, m_scene->sceneRect(), Qt::KeepAspectRatio);
 }
 
@@ -340,7 +341,15 @@ bool PaintingSurfaceContainer::writeBitmap(const QString& fileName, QString* err
         *errorMessage = bitmapError(fileName);
         return false;
     }
-    const QPixmap pixmap = m_surface->grab(QRect(QPoint(0, 0), QSize(-1, -1)));
+    // The surface as the screen shows it, unless the host asked for another resolution or
+    // background.
+    const QImage image = m_exportDotsPerInch > 0 || m_exportTransparent
+                             ? renderedBitmap()
+                             : m_surface->grab(QRect(QPoint(0, 0), QSize(-1, -1))).toImage();
+    if (image.isNull()) {
+        *errorMessage = bitmapError(fileName);
+        return false;
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         *errorMessage = bitmapError(fileName);
@@ -348,11 +357,38 @@ bool PaintingSurfaceContainer::writeBitmap(const QString& fileName, QString* err
     }
     QImageWriter writer(&file, format);
     writer.setQuality(-1);
-    if (!writer.write(pixmap.toImage()) || !file.commit()) {
+    if (!writer.write(image) || !file.commit()) {
         *errorMessage = bitmapError(fileName);
         return false;
     }
     return true;
+}
+
+QImage PaintingSurfaceContainer::renderedBitmap()
+{
+    const QSize size = m_surface->size();
+    const double scale = m_exportDotsPerInch > 0 ? double(m_exportDotsPerInch) / ScreenDotsPerInch : 1.0;
+    const QSize pixels(qRound(size.width() * scale), qRound(size.height() * scale));
+    if (pixels.isEmpty())
+        return QImage();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) // too large for memory
+        return image;
+    image.fill(Qt::transparent);
+    {
+        // The chart keeps the layout it made for the surface; the painter enlarges all of it,
+        // so the picture is the screen's at a finer grain.
+        QPainter painter(&image);
+        painter.scale(double(pixels.width()) / size.width(), double(pixels.height()) / size.height());
+        renderSurface(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    // Only now: fonts given in points are sized by the device's resolution while painting.
+    if (m_exportDotsPerInch > 0) {
+        const int dotsPerMetre = qRound(m_exportDotsPerInch / 0.0254);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+    }
+    return image;
 }
 
 bool PaintingSurfaceContainer::writeSvg(const QString& fileName, QString* errorMessage)
@@ -403,13 +439,20 @@ bool PaintingSurfaceContainer::writePdf(const QString& fileName, QString* errorM
         return false;
     }
     {
-        // An A4 landscape page without margins.
+        // An A4 landscape page without margins; with an export resolution, a page of the
+        // picture's own size.
         QPdfWriter writer(&file);
         // Fonts are sized for the device; at the screen's resolution the text keeps its size
         // relative to the layout the chart made for the screen. The page stays vector graphics,
         // so the resolution costs no sharpness.
         writer.setResolution(logicalDpiX());
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+        const QSizeF own(m_chartOnly ? m_surface->size() : size());
+        if (m_exportDotsPerInch > 0 && !own.isEmpty()) {
+            const QPageSize pageSize(own / ScreenDotsPerInch, QPageSize::Inch, QString(), QPageSize::ExactMatch);
+            writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        } else {
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+        }
         QPainter painter;
         if (!painter.begin(&writer)) {
             *errorMessage = vectorError(kind, fileName, QStringLiteral("the page could not start"));
@@ -419,7 +462,6 @@ bool PaintingSurfaceContainer::writePdf(const QString& fileName, QString* errorM
         // resolution: scale it to fill the page, keeping its aspect ratio, and centre it.
         const QSizeF page(writer.width(), writer.height());
         const QRect surfaceRect = m_surface->geometry();
-        const QSizeF own(m_chartOnly ? surfaceRect.size() : size());
         if (!own.isEmpty()) {
             const double scale = std::min(page.width() / own.width(), page.height() / own.height());
             painter.translate((page.width() - own.width() * scale) / 2, (page.height() - own.height() * scale) / 2);

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 class DIContainer;
@@ -35,6 +36,14 @@ class PaintingSurfaceContainer : public QWidget
     // Empty by default. A host that sets a suffix ("png") has "Save" start on that format's
     // filter and gives a name typed without a suffix the suffix of the filter chosen.
     Q_PROPERTY(QString preferredImageSuffix READ preferredImageSuffix WRITE setPreferredImageSuffix)
+    // 0 by default: a bitmap is the surface's picture pixel for pixel and a PDF an A4 page. A
+    // host that sets a resolution (dots per inch) takes the surface's size as the picture's size
+    // in pixels at 96 dpi: a bitmap gets that many more pixels, drawn larger (text and lines
+    // too), with the resolution written into the file, and a PDF page the picture's size.
+    Q_PROPERTY(int exportDotsPerInch READ exportDotsPerInch WRITE setExportDotsPerInch)
+    // False by default. When set, exports leave out the white background: what the chart does
+    // not draw (margins, empty cells) stays transparent in bitmaps and SVG files.
+    Q_PROPERTY(bool exportTransparent READ exportTransparent WRITE setExportTransparent)
 public:
     // Asks for the name of the file to save into; an empty name cancels. `selectedFilter` holds
     // the filter entry to start on (may be empty) and receives the one chosen.
@@ -57,6 +66,13 @@ public:
 
     QString preferredImageSuffix() const { return m_preferredImageSuffix; }
     void setPreferredImageSuffix(const QString& suffix) { m_preferredImageSuffix = suffix; }
+    // The resolution the size of the surface is counted in when an export resolution is set.
+    static constexpr int ScreenDotsPerInch = 96;
+    int exportDotsPerInch() const { return m_exportDotsPerInch; }
+    void setExportDotsPerInch(int dotsPerInch) { m_exportDotsPerInch = std::max(0, dotsPerInch); }
+    bool exportTransparent() const { return m_exportTransparent; }
+    void setExportTransparent(bool transparent) { m_exportTransparent = transparent; }
+
     // The filter entry of a suffix ("(*.png)", "Portable Document Format (*.pdf)"), or empty.
     static QString filterEntry(const QString& filter, const QString& suffix);
     // The suffix an entry offers ("png" for "(*.png)"), or empty.
@@ -105,6 +121,8 @@ private:
     // container that was never shown draws what the screen would.
     void prepareForExport();
     bool writeBitmap(const QString& fileName, QString* errorMessage);
+    // The surface drawn into an image at the export resolution, on the export background.
+    QImage renderedBitmap();
     bool writeSvg(const QString& fileName, QString* errorMessage);
     bool writePdf(const QString& fileName, QString* errorMessage);
     // The surface's picture (white background and scene) painted into target.
@@ -121,4 +139,6 @@ private:
     QMenuBar* m_menuBar = nullptr;
     FileNameProvider m_fileNameProvider;
     QString m_preferredImageSuffix;
+    int m_exportDotsPerInch = 0;
+    bool m_exportTransparent = false;
 };

@@ -36,6 +36,8 @@ struct Parser
         parser.addOption(xScale);
         parser.addOption(yScale);
         parser.addOption(size);
+        parser.addOption(dpi);
+        parser.addOption(transparent);
         parser.addOption(settings);
         parser.addOption(force);
         parser.addOption(verbose);
@@ -57,7 +59,8 @@ struct Parser
                                QStringLiteral("Print the plug-in's node types and the dataset's shape, then quit.")};
     QCommandLineOption render{
         QStringLiteral("render"),
-        QStringLiteral("Render the map headless into OUT (.png and other image suffixes, .svg, .pdf)."),
+        QStringLiteral("Render the map headless into OUT (.png and other image suffixes, .svg, .pdf), or write its\n"
+                       "cells into OUT.csv as x,y,value (x and y as the axes show them)."),
         QStringLiteral("OUT")};
     QCommandLineOption x{QStringLiteral("x"), QStringLiteral("Metadata column of the X values."),
                          QStringLiteral("COL")};
@@ -74,6 +77,15 @@ struct Parser
     QCommandLineOption size{QStringLiteral("size"),
                             QStringLiteral("Size of the chart in pixels (default 800x600, at least 320x280)."),
                             QStringLiteral("WxH")};
+    QCommandLineOption dpi{
+        QStringLiteral("dpi"),
+        QStringLiteral("Resolution of the picture, 30 to 2400: --size is then the picture at 96 dpi, a bitmap gets\n"
+                       "N/96 times the pixels each way (text and lines grow with them) and records N dpi, a PDF\n"
+                       "page takes the picture's size. SVG files are not changed."),
+        QStringLiteral("N")};
+    QCommandLineOption transparent{QStringLiteral("transparent"),
+                                   QStringLiteral("Leave the white background out: a PNG or SVG is transparent where "
+                                                  "the chart draws nothing.")};
     QCommandLineOption settings{QStringLiteral("settings"),
                                 QStringLiteral("Node settings saved by the window (File > Save settings)."),
                                 QStringLiteral("FILE.json")};
@@ -191,6 +203,18 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
             return fail(wanted);
         options.size = QSize(w, h);
     }
+    options.transparent = p.parser.isSet(p.transparent);
+    if (p.parser.isSet(p.dpi)) {
+        const QString text = p.parser.value(p.dpi);
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,6}$"));
+        const int dpi = digits.match(text).hasMatch() ? text.toInt() : 0;
+        if (dpi < HostOptions::smallestDpi || dpi > HostOptions::largestDpi)
+            return fail(QStringLiteral("--dpi needs a whole number of dots per inch from %1 to %2, not '%3'")
+                            .arg(HostOptions::smallestDpi)
+                            .arg(HostOptions::largestDpi)
+                            .arg(text));
+        options.dpi = dpi;
+    }
     if (p.parser.isSet(p.colorMap)) {
         const QString problem = ViewOptions::parseColorMap(p.parser.value(p.colorMap), options.view);
         if (!problem.isEmpty())
@@ -250,6 +274,27 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
         return fail(QStringLiteral("--render needs an output file name"));
     if (options.rendering() && options.dataset.isEmpty())
         return fail(QStringLiteral("--render needs a dataset"));
+    if ((options.dpi > 0 || options.transparent) && !options.rendering())
+        return fail(QStringLiteral("--dpi and --transparent work with --render only"));
+    if ((options.dpi > 0 || options.transparent) && options.renderingMapData())
+        return fail(
+            QStringLiteral("--dpi and --transparent make pictures, not the map data of %1").arg(options.renderFile));
+    if (options.dpi > 0 && !options.renderFile.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
+        && !options.renderFile.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        // A bitmap this large would not fit in memory: refused before any work.
+        const qint64 width = qRound64(options.size.width() * options.dpi / 96.0);
+        const qint64 height = qRound64(options.size.height() * options.dpi / 96.0);
+        if (width > largestPictureSide || height > largestPictureSide || width * height > largestPicturePixels)
+            return fail(QStringLiteral("--size %1x%2 at --dpi %3 makes a picture of %4x%5 pixels; at most %6 pixels "
+                                       "a side and %7 million in all")
+                            .arg(options.size.width())
+                            .arg(options.size.height())
+                            .arg(options.dpi)
+                            .arg(width)
+                            .arg(height)
+                            .arg(largestPictureSide)
+                            .arg(largestPicturePixels / 1000000));
+    }
     if (options.band && !options.colorColumn.isNull())
         return fail(QStringLiteral("--band and --color both choose the colour column: give one of them"));
     return options;

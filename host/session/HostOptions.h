@@ -41,6 +41,17 @@ struct HostOptions
     // Below this the chart cannot show its axes, the map and a colour bar legend together (the
     // bar alone is 150 pixels high under the title).
     static QSize smallestSize() { return QSize(320, 280); }
+    // The picture's resolution: 0 leaves the chart's export as it is (the screen's pixels, an A4
+    // PDF page). N: `size` is the picture at 96 dpi, a bitmap gets N/96 as many pixels each way
+    // with everything drawn larger and N dpi written into the file, a PDF page the picture's
+    // physical size; SVG files are unchanged (their pixels are the 96 dpi ones).
+    int dpi = 0;
+    static constexpr int smallestDpi = 30;
+    static constexpr int largestDpi = 2400;
+    // The most pixels a bitmap may get from --size and --dpi together (a gigabyte of image).
+    static constexpr qint64 largestPicturePixels = 256 * 1024 * 1024;
+    static constexpr int largestPictureSide = 32000;
+    bool transparent = false; // leave the background out of the picture
     QString settingsFile;
     bool force = false;
     bool verbose = false;
@@ -63,6 +74,8 @@ struct HostOptions
     QString error; // non-empty when the command line is not usable
 
     bool rendering() const { return !renderFile.isEmpty(); }
+    // The render command writes the map's cells as CSV (x, y, value) instead of a picture.
+    bool renderingMapData() const { return renderFile.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive); }
     // The node settings given on the command line, as property names and values.
     SettingsFile::Values nodeValues() const;
 

@@ -8,6 +8,7 @@
 #include "host/analysis/BandColumn.h"
 #include "host/analysis/ColumnChoice.h"
 #include "host/analysis/GridInference.h"
+#include "host/analysis/MapDataExport.h"
 #include "host/icons/IconFontService.h"
 #include "host/reading/DatasetReader.h"
 #include "host/session/NodeSession.h"
@@ -112,7 +113,8 @@ RenderJob::RenderJob(HostOptions options)
 {
 }
 
-QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, const QSize& size)
+QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, const QSize& size, int dotsPerInch,
+                               bool transparent)
 {
     QWidget* container = nodeWidget->findChild<QWidget*>(QStringLiteral("paintingSurfaceContainer"));
     if (!container)
@@ -124,6 +126,15 @@ QString RenderJob::exportChart(QWidget* nodeWidget, const QString& fileName, con
                                : "exportTo";
     if (!surface || container->metaObject()->indexOfMethod("exportTo(QString,QString*)") < 0)
         return QStringLiteral("the chart surface offers no export");
+
+    // Set for this export only; a container without the properties cannot honour them.
+    if (dotsPerInch > 0 || transparent) {
+        const QMetaObject* meta = container->metaObject();
+        if (meta->indexOfProperty("exportDotsPerInch") < 0 || meta->indexOfProperty("exportTransparent") < 0)
+            return QStringLiteral("the chart surface cannot export at another resolution or without background");
+        container->setProperty("exportDotsPerInch", dotsPerInch);
+        container->setProperty("exportTransparent", transparent);
+    }
 
     // Only the chart goes into the file: the settings panel beside it is hidden, so the
     // splitter gives the chart the whole window, and the window is sized until the surface is.
@@ -371,7 +382,20 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
         retitleAxis(session.widget(), titles.first, titles.second);
 
     timer.restart();
-    const QString problem = exportChart(session.widget(), target.absoluteFilePath(), m_options.size);
+    QString problem;
+    if (m_options.renderingMapData()) {
+        // The node's own columns and scales, as the map shows them.
+        MapDataExport::Columns columns;
+        columns.x = session.value(QStringLiteral("xAxis")).toString();
+        columns.y = session.value(QStringLiteral("yAxis")).toString();
+        columns.color = session.value(QStringLiteral("zAxis")).toString();
+        columns.xScale = session.value(QStringLiteral("xScale")).toDouble();
+        columns.yScale = session.value(QStringLiteral("yScale")).toDouble();
+        problem = MapDataExport::writeFile(dataset, columns, target.absoluteFilePath());
+    } else {
+        problem = exportChart(session.widget(), target.absoluteFilePath(), m_options.size, m_options.dpi,
+                              m_options.transparent);
+    }
     if (!problem.isEmpty())
         return fail(HostOptions::WriteProblem,
                     QStringLiteral("cannot write %1: %2").arg(m_options.renderFile, problem));

@@ -20,8 +20,10 @@ public:
     int run(QTextStream& out, QTextStream& err);
 
     // Lays the node's window out so that its chart surface is `size` pixels and writes the chart
-    // into `fileName` (format by suffix). Returns an empty string or the reason for a failure.
-    static QString exportChart(QWidget* nodeWidget, const QString& fileName, const QSize& size);
+    // into `fileName` (format by suffix), at `dotsPerInch` (0: the surface's own pixels) and
+    // with or without its background. Returns an empty string or the reason for a failure.
+    static QString exportChart(QWidget* nodeWidget, const QString& fileName, const QSize& size, int dotsPerInch = 0,
+                               bool transparent = false);
 
 private:
     HostOptions m_options;

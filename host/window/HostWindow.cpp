@@ -13,6 +13,7 @@
 #include "host/session/SettingsValidator.h"
 #include "host/window/BandColouring.h"
 #include "host/window/BandDialog.h"
+#include "host/window/MapDataSaver.h"
 #include "host/window/MapNotice.h"
 #include "host/window/NodeView.h"
 #include "host/window/ViewControls.h"
@@ -264,6 +265,28 @@ void HostWindow::buildMenus()
         if (!name.isEmpty())
             loadSettings(name);
     });
+    m_exportMapDataAction = file->addAction(QStringLiteral("&Export map data..."), this, [this] {
+        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export map data"), lastFolder(),
+                                                    QStringLiteral("Comma-separated values (*.csv)"));
+        if (name.isEmpty())
+            return;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".csv");
+        exportMapData(name);
+    });
+    m_exportMapDataAction->setToolTip(
+        QStringLiteral("The map's cells as CSV: x and y as the axes show them, and the colour column's value"));
+    m_mapDataSaver = new MapDataSaver(this);
+    connect(m_mapDataSaver, &MapDataSaver::finished, this, [this](const QString& fileName, const QString& error) {
+        updateActions();
+        if (error.isEmpty()) {
+            statusBar()->showMessage(QStringLiteral("Map data written to %1").arg(fileName), 5000);
+        } else {
+            statusBar()->showMessage(QStringLiteral("Map data not written: %1").arg(error));
+            showError(QStringLiteral("Cannot export map data"), error);
+        }
+        emit mapDataExported(fileName, error);
+    });
     file->addSeparator();
     m_exportSelectionAction = file->addAction(QStringLiteral("&Export selection..."), this, [this] {
         QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export selection"), lastFolder(),
@@ -356,6 +379,7 @@ void HostWindow::updateActions()
     const bool banding = m_bandColouring->isRunning();
     m_stopAction->setEnabled(mapping || banding);
     m_bandAction->setEnabled(m_session && !m_dataset.isNull() && m_dataset.columns() > 0);
+    m_exportMapDataAction->setEnabled(m_session && !m_dataset.isNull() && !m_mapDataSaver->isRunning());
     m_addSequenceButton->setEnabled(!m_dataset.isNull());
     m_exportSelectionAction->setEnabled(!m_dataset.isNull() && !m_selectedRows.empty());
     m_cancelButton->setVisible(loading || banding);
@@ -668,6 +692,23 @@ bool HostWindow::inferGrid()
         }
         QMetaObject::invokeMethod(this, "onGridFitted", Qt::QueuedConnection);
     });
+    return true;
+}
+
+bool HostWindow::exportMapData(const QString& fileName)
+{
+    if (!m_session || m_dataset.isNull() || m_mapDataSaver->isRunning())
+        return false;
+    MapDataExport::Columns columns;
+    columns.x = m_session->value(QStringLiteral("xAxis")).toString();
+    columns.y = m_session->value(QStringLiteral("yAxis")).toString();
+    columns.color = m_session->value(QStringLiteral("zAxis")).toString();
+    columns.xScale = m_session->value(QStringLiteral("xScale")).toDouble();
+    columns.yScale = m_session->value(QStringLiteral("yScale")).toDouble();
+    if (!m_mapDataSaver->start(m_dataset, columns, fileName))
+        return false;
+    statusBar()->showMessage(QStringLiteral("Writing the map data to %1...").arg(fileName));
+    updateActions();
     return true;
 }
 

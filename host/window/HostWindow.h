@@ -25,6 +25,7 @@
 class BandColouring;
 class DatasetLoader;
 class IconFontService;
+class MapDataSaver;
 class MapNotice;
 class NodeSession;
 class NodeView;
@@ -122,6 +123,9 @@ public slots:
     // Writes the selected rows with the dataset file's columns on a worker thread; the status
     // line tells how it ended.
     void exportSelection(const QString& fileName);
+    // Writes the cells of the map now shown into a CSV file (x, y, value) on a worker thread;
+    // mapDataExported() follows. False when there is no map or a file is being written.
+    bool exportMapData(const QString& fileName);
 
 signals:
     void datasetLoaded(const QString& fileName);
@@ -129,6 +133,8 @@ signals:
     void mapReady();
     // The status bar's read-out of the pointer over the map changed (empty: off the map).
     void pointerReadoutChanged(const QString& text);
+    // A map data export ended: written, or the message shown to the user.
+    void mapDataExported(const QString& fileName, const QString& error);
     // The grid inference ended: ok, or the message shown to the user.
     void gridInferred(bool ok, const QString& message);
 
@@ -216,6 +222,8 @@ private:
     QAction* m_loadSettingsAction = nullptr;
     QAction* m_inferGridAction = nullptr;
     QAction* m_stopAction = nullptr;
+    QAction* m_exportMapDataAction = nullptr;
+    MapDataSaver* m_mapDataSaver = nullptr; // child
     QProgressBar* m_progress = nullptr;
     QToolButton* m_cancelButton = nullptr;
     ErrorPresenter m_presentError;

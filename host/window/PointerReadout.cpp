@@ -64,6 +64,9 @@ QString PointerReadout::text(const QPointF& value, const QPointF& cell, double c
     if (!std::isfinite(cell.x()) || !std::isfinite(cell.y()))
         return text;
     text += QStringLiteral("  cell (%1, %2)").arg(number(cell.x(), 15), number(cell.y(), 15));
+    // A cell of a numeric column whose value is not a number: the map shows it as no data.
+    if (!m_colorIsText && std::isnan(cellValue))
+        return text + QStringLiteral("  no data");
     QString shown;
     if (!m_colorIsText && std::isfinite(cellValue)) {
         shown = number(cellValue, 8);

@@ -19,7 +19,8 @@ public:
     void setMap(const Matrix& dataset, const QString& xColumn, const QString& yColumn, const QString& colorColumn);
 
     // `cell` is the cell's point as the data gave it and `cellValue` its value, both NaN off the
-    // raster's defined cells.
+    // raster's defined cells. A defined cell of a numeric column whose value is NaN reads
+    // "no data"; an empty raster position says nothing of a value.
     QString text(const QPointF& value, const QPointF& cell, double cellValue);
 
     // The last row whose X and Y are the cell's, or -1.

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QtTest>
 
+#include <cmath>
+
 using Charts::RasterCellPainter;
 using Run = RasterCellPainter::Run;
 
@@ -45,6 +47,8 @@ private slots:
     void budget();
     void upscaleFactor_data();
     void upscaleFactor();
+    void svgUpscaleFactor_data();
+    void svgUpscaleFactor();
 };
 
 void tst_RasterCellPainter::runs_data()
@@ -109,6 +113,28 @@ void tst_RasterCellPainter::upscaleFactor()
     QFETCH(QSize, cells);
     QFETCH(int, factor);
     QCOMPARE(RasterCellPainter::upscaleFactor(cells), factor);
+}
+
+void tst_RasterCellPainter::svgUpscaleFactor_data()
+{
+    QTest::addColumn<QSize>("cells");
+    QTest::addColumn<double>("cellPixels");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("cells below a pixel: one pixel each") << QSize(1000, 1000) << 0.45 << 1;
+    QTest::newRow("cells of exactly a pixel") << QSize(500, 500) << 1.0 << 1;
+    QTest::newRow("a little over a pixel rounds up") << QSize(300, 300) << 1.2 << 2;
+    QTest::newRow("large cells") << QSize(40, 30) << 12.3 << 13;
+    QTest::newRow("the pixel budget wins") << QSize(1000, 1000) << 3.0 << 2;
+    QTest::newRow("beyond the budget, never below 1") << QSize(3000, 3000) << 1.5 << 1;
+    QTest::newRow("no finite size") << QSize(10, 10) << std::nan("") << 1;
+}
+
+void tst_RasterCellPainter::svgUpscaleFactor()
+{
+    QFETCH(QSize, cells);
+    QFETCH(double, cellPixels);
+    QFETCH(int, factor);
+    QCOMPARE(RasterCellPainter::svgUpscaleFactor(cells, cellPixels), factor);
 }
 
 QTEST_MAIN(tst_RasterCellPainter)

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QImageReader>
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -91,6 +93,42 @@ int maxChannelDifference(const QImage& a, const QImage& b, int* differing = null
     if (differing)
         *differing = count;
     return worst;
+}
+
+// Qt's SVG renderer smooths every image it enlarges, whatever the file asks; a viewer that
+// honours "image-rendering: pixelated" shows each image pixel as a sharp square. This copy of
+// the file has its marked images enlarged without smoothing, so that Qt draws what such a
+// viewer draws (within a sliver at each pixel's edge).
+QString pixelatedCopy(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fileName;
+    QString svg = QString::fromUtf8(file.readAll());
+    static const QRegularExpression marked(
+        QStringLiteral("(<image [^>]*image-rendering:pixelated[^>]*xlink:href=\"data:image/png;base64,)([^\"]*)\""));
+    QString copy;
+    int done = 0;
+    for (QRegularExpressionMatchIterator it = marked.globalMatch(svg); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QImage image;
+        image.loadFromData(QByteArray::fromBase64(match.captured(2).toLatin1()), "PNG");
+        const qint64 pixels = qint64(image.width()) * image.height();
+        const int factor = pixels > 0 ? std::clamp(int(std::sqrt(16e6 / double(pixels))), 1, 16) : 1;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(&buffer, "PNG");
+        copy += svg.mid(done, match.capturedStart(2) - done) + QString::fromLatin1(png.toBase64()) + '"';
+        done = match.capturedEnd(0);
+    }
+    copy += svg.mid(done);
+    const QString copyName = fileName + QStringLiteral(".pixelated.svg");
+    QFile out(copyName);
+    if (!out.open(QIODevice::WriteOnly))
+        return fileName;
+    out.write(copy.toUtf8());
+    return copyName;
 }
 
 // Closes the next modal widget (the message box of a failed save) and remembers its text.
@@ -562,7 +600,7 @@ tst_PaintingSurfaceContainer::Raster tst_PaintingSurfaceContainer::rasterise(con
 {
     Raster raster;
     if (fileName.endsWith(".svg")) {
-        QSvgRenderer renderer(fileName);
+        QSvgRenderer renderer(pixelatedCopy(fileName));
         renderer.setViewBox(region);
         raster.image = QImage((region.size() * zoom).toSize(), QImage::Format_RGB32);
         raster.image.fill(Qt::white);
@@ -606,10 +644,9 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp_data()
     QTest::addColumn<bool>("embedsBitmap");
     const double all = std::nan("");
     for (const QString suffix : {"svg", "pdf"}) {
-        // A PDF carries the cells as one image at any size, so its edges are read as a bitmap's.
-        QTest::addRow("%s, few cells drawn as rectangles", qPrintable(suffix))
-            << suffix << 0 << all << (suffix == "pdf");
-        QTest::addRow("%s, too many cells for rectangles", qPrintable(suffix)) << suffix << 700 << all << true;
+        // Both carry the cells as one image at any size, so their edges are read as a bitmap's.
+        QTest::addRow("%s, few cells", qPrintable(suffix)) << suffix << 0 << all << true;
+        QTest::addRow("%s, many cells", qPrintable(suffix)) << suffix << 700 << all << true;
         QTest::addRow("%s, cells cut by the plotting area", qPrintable(suffix)) << suffix << 700 << 50.3 << true;
     }
 }
@@ -650,9 +687,9 @@ void tst_PaintingSurfaceContainer::vectorExportsKeepCellEdgesSharp()
     const double cellPixels = cellPoint(1, 0).x() - cellPoint(0, 0).x();
     const double zoom = std::max(4.0, 16.0 / cellPixels);
     // Around the edges between a cell, its right and its upper neighbour (y grows upwards),
-    // the colours are the cells' own, not a blend: rectangles are sharp up to the edge; a
-    // bitmap is scaled up at least twice, so that a smoothing viewer blends no more than a
-    // quarter of a cell on either side.
+    // the colours are the cells' own, not a blend: rectangles are sharp up to the edge; an
+    // SVG's bitmap is marked to be enlarged without smoothing, a PDF's is enlarged beforehand,
+    // so that a smoothing viewer blends no more than a sliver on either side.
     const int column = mapSize == 0 ? 1 : mapSize / 2;
     const int row = column == 1 ? 0 : column;
     const QRectF region = QRectF(cellPoint(column - 0.5, row + 1.5), cellPoint(column + 1.5, row - 0.5)).normalized();

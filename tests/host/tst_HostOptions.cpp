@@ -37,6 +37,19 @@ private slots:
         QCOMPARE(o.nodeValues(), expected);
     }
 
+    void pictureOptions()
+    {
+        const HostOptions o = parse({"--render", "o.png", "--dpi", "300", "--transparent", "a.csv"});
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(o.dpi, 300);
+        QVERIFY(o.transparent && !o.renderingMapData());
+        // Vector files take any size at any resolution: the bitmap limit does not apply.
+        QVERIFY(parse({"--render", "o.svg", "--size", "20000x20000", "--dpi", "2400", "a.csv"}).error.isEmpty());
+        QVERIFY(parse({"--render", "cells.csv", "a.csv"}).renderingMapData());
+        const HostOptions plain = parse({"--render", "o.png", "a.csv"});
+        QVERIFY(plain.dpi == 0 && !plain.transparent);
+    }
+
     void defaults()
     {
         const HostOptions o = parse({"data.csv"});
@@ -140,6 +153,24 @@ private slots:
                                    << "--y-scale needs a number from 0.0001 to 1000, not 'nan'";
         QTest::newRow("grid mode") << QStringList{"--grid", "yes", "a.csv"}
                                    << "--grid takes 'auto' or 'none', not 'yes'";
+        const QString dpiRange = QStringLiteral(
+            "--dpi needs a whole number of dots per inch from 30 to 2400, not '%1'");
+        QTest::newRow("dpi below the range")
+            << QStringList{"--render", "o.png", "--dpi", "29", "a.csv"} << dpiRange.arg("29");
+        QTest::newRow("dpi beyond the range")
+            << QStringList{"--render", "o.png", "--dpi", "2401", "a.csv"} << dpiRange.arg("2401");
+        QTest::newRow("dpi not whole") << QStringList{"--render", "o.png", "--dpi", "300.5", "a.csv"}
+                                       << dpiRange.arg("300.5");
+        QTest::newRow("dpi negative") << QStringList{"--render", "o.png", "--dpi", "-300", "a.csv"}
+                                      << dpiRange.arg("-300");
+        QTest::newRow("dpi in the window")
+            << QStringList{"--dpi", "300", "a.csv"} << "--dpi and --transparent work with --render only";
+        QTest::newRow("transparent map data") << QStringList{"--render", "cells.CSV", "--transparent", "a.csv"}
+                                              << "--dpi and --transparent make pictures, not the map data of cells.CSV";
+        QTest::newRow("a bitmap too large for memory")
+            << QStringList{"--render", "o.png", "--size", "20000x20000", "--dpi", "300", "a.csv"}
+            << "--size 20000x20000 at --dpi 300 makes a picture of 62500x62500 pixels; at most 32000 pixels a side "
+               "and 268 million in all";
     }
 
     void errors()

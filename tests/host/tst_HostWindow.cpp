@@ -146,6 +146,34 @@ private slots:
         QVERIFY(m_errors.isEmpty());
     }
 
+    // File > Export map data writes the cells of the map shown, on a worker thread, with the
+    // node's columns; one export at a time.
+    void exportsTheMapData()
+    {
+        QVERIFY(openAndMap(example()));
+        const QString name = m_dir.filePath(QStringLiteral("cells.csv"));
+        QSignalSpy exported(m_window.get(), &HostWindow::mapDataExported);
+        QVERIFY(m_window->exportMapData(name));
+        // Busy until the end has come back to the window, which needs its event loop.
+        QVERIFY(!m_window->exportMapData(name));
+        QVERIFY(exported.wait(60000));
+        QCOMPARE(exported.first().at(1).toString(), QString());
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1 + 1200);
+        QCOMPARE(lines.first(), QByteArray("x,y,value"));
+        // Raster order, the colour column chosen for the map (intensity).
+        QCOMPARE(lines.at(1), QByteArray("0,0,0.224"));
+        QCOMPARE(lines.at(2), QByteArray("1,0,0.899"));
+
+        QVERIFY(m_window->exportMapData(m_dir.filePath(QStringLiteral("no/such/folder/cells.csv"))));
+        exported.clear();
+        QVERIFY(exported.wait(60000));
+        QVERIFY(!exported.first().at(1).toString().isEmpty());
+        QCOMPARE(m_errors.size(), 1);
+    }
+
     void settingsSavedLoadedAndKept()
     {
         QVERIFY(openAndMap(example()));
