@@ -344,7 +344,7 @@ bool PaintingSurfaceContainer::writeBitmap(const QString& fileName, QString* err
     // The surface as the screen shows it, unless the host asked for another resolution or
     // background.
     const QImage image = m_exportDotsPerInch > 0 || m_exportTransparent
-                             ? renderedBitmap()
+                             ? renderedBitmap(keepsTransparency(format))
                              : m_surface->grab(QRect(QPoint(0, 0), QSize(-1, -1))).toImage();
     if (image.isNull()) {
         *errorMessage = bitmapError(fileName);
@@ -364,7 +364,13 @@ bool PaintingSurfaceContainer::writeBitmap(const QString& fileName, QString* err
     return true;
 }
 
-QImage PaintingSurfaceContainer::renderedBitmap()
+bool PaintingSurfaceContainer::keepsTransparency(const QByteArray& format)
+{
+    static const QList<QByteArray> withAlpha{"png", "tif", "tiff", "webp", "ico", "cur", "icns"};
+    return withAlpha.contains(format.toLower());
+}
+
+QImage PaintingSurfaceContainer::renderedBitmap(bool transparencyKept)
 {
     const QSize size = m_surface->size();
     const double scale = m_exportDotsPerInch > 0 ? double(m_exportDotsPerInch) / ScreenDotsPerInch : 1.0;
@@ -374,7 +380,8 @@ QImage PaintingSurfaceContainer::renderedBitmap()
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) // too large for memory
         return image;
-    image.fill(Qt::transparent);
+    // A format without an alpha channel would turn a transparent background black.
+    image.fill(m_exportTransparent && transparencyKept ? QColor(Qt::transparent) : QColor(Qt::white));
     {
         // The chart keeps the layout it made for the surface; the painter enlarges all of it,
         // so the picture is the screen's at a finer grain.

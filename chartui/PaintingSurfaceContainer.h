@@ -42,7 +42,8 @@ class PaintingSurfaceContainer : public QWidget
     // too), with the resolution written into the file, and a PDF page the picture's size.
     Q_PROPERTY(int exportDotsPerInch READ exportDotsPerInch WRITE setExportDotsPerInch)
     // False by default. When set, exports leave out the white background: what the chart does
-    // not draw (margins, empty cells) stays transparent in bitmaps and SVG files.
+    // not draw (margins, empty cells) stays transparent in SVG and PDF files and in bitmaps whose
+    // format keeps transparency (PNG, TIFF, WebP); others keep the white background.
     Q_PROPERTY(bool exportTransparent READ exportTransparent WRITE setExportTransparent)
 public:
     // Asks for the name of the file to save into; an empty name cancels. `selectedFilter` holds
@@ -94,6 +95,9 @@ public:
     Q_INVOKABLE QVariantMap chartAppearance() const;
     Q_INVOKABLE void setChartAppearance(const QVariantMap& appearance);
 
+    // Whether a bitmap format keeps an alpha channel ("png" does, "jpg" and "bmp" do not).
+    static bool keepsTransparency(const QByteArray& format);
+
     // The file dialog's filter: one entry per bitmap format (no description text), then SVG and
     // PDF.
     static QString imageFileFilter();
@@ -121,8 +125,9 @@ private:
     // container that was never shown draws what the screen would.
     void prepareForExport();
     bool writeBitmap(const QString& fileName, QString* errorMessage);
-    // The surface drawn into an image at the export resolution, on the export background.
-    QImage renderedBitmap();
+    // The surface drawn into an image at the export resolution, on the export background (white
+    // unless transparent and the file's format keeps transparency).
+    QImage renderedBitmap(bool transparencyKept);
     bool writeSvg(const QString& fileName, QString* errorMessage);
     bool writePdf(const QString& fileName, QString* errorMessage);
     // The surface's picture (white background and scene) painted into target.

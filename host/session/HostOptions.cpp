@@ -5,6 +5,7 @@
 #include "host/session/SettingsValidator.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -279,6 +280,13 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
     if ((options.dpi > 0 || options.transparent) && options.renderingMapData())
         return fail(
             QStringLiteral("--dpi and --transparent make pictures, not the map data of %1").arg(options.renderFile));
+    if (options.transparent && !options.renderingMapData()) {
+        static const QStringList kept{"png", "tif", "tiff", "webp", "svg", "pdf"};
+        if (!kept.contains(QFileInfo(options.renderFile).suffix().toLower()))
+            return fail(QStringLiteral("--transparent needs a file that keeps transparency (.png, .tif, .webp, .svg "
+                                       "or .pdf), not '%1'")
+                            .arg(options.renderFile));
+    }
     if (options.dpi > 0 && !options.renderFile.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
         && !options.renderFile.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         // A bitmap this large would not fit in memory: refused before any work.

@@ -276,6 +276,12 @@ void HostWindow::buildMenus()
     });
     m_exportMapDataAction->setToolTip(
         QStringLiteral("The map's cells as CSV: x and y as the axes show them, and the colour column's value"));
+    m_transparentAction = file->addAction(QStringLiteral("&Transparent background in saved pictures"));
+    m_transparentAction->setObjectName(QStringLiteral("transparentPicturesAction"));
+    m_transparentAction->setCheckable(true);
+    m_transparentAction->setToolTip(QStringLiteral(
+        "The chart's Save leaves the white background out of PNG and SVG files: transparent where nothing is drawn"));
+    connect(m_transparentAction, &QAction::toggled, this, &HostWindow::applyPictureOptions);
     m_mapDataSaver = new MapDataSaver(this);
     connect(m_mapDataSaver, &MapDataSaver::finished, this, [this](const QString& fileName, const QString& error) {
         updateActions();
@@ -513,6 +519,7 @@ void HostWindow::onNodeWidget(QWidget* widget)
     });
     if (QSplitter* splitter = m_view->splitter())
         splitter->restoreState(QSettings().value(splitterKey).toByteArray());
+    applyPictureOptions();
     // The node shows its window once it has started (or refused) the first map.
     if (m_mapRunning)
         m_view->showNotice(QStringLiteral("Computing the map of %1...").arg(datasetName()));
@@ -693,6 +700,14 @@ bool HostWindow::inferGrid()
         QMetaObject::invokeMethod(this, "onGridFitted", Qt::QueuedConnection);
     });
     return true;
+}
+
+void HostWindow::applyPictureOptions()
+{
+    // The chart's own export reads it when Save writes a file.
+    QWidget* widget = m_session ? m_session->widget() : nullptr;
+    if (QWidget* container = widget ? widget->findChild<QWidget*>(QStringLiteral("paintingSurfaceContainer")) : nullptr)
+        container->setProperty("exportTransparent", m_transparentAction->isChecked());
 }
 
 bool HostWindow::exportMapData(const QString& fileName)

@@ -167,6 +167,8 @@ private:
     void restoreLastSettings();
     void showError(const QString& title, const QString& text);
     void updateActions();
+    // Gives the chart's Save the window's choices (File > Transparent background...).
+    void applyPictureOptions();
     // The node's columns the user or the settings chose (empty where the window chose).
     ColumnChoice::Columns preferredColumns() const;
     // Chooses the columns for the dataset and gives them to the node; false when it has no X
@@ -223,6 +225,7 @@ private:
     QAction* m_inferGridAction = nullptr;
     QAction* m_stopAction = nullptr;
     QAction* m_exportMapDataAction = nullptr;
+    QAction* m_transparentAction = nullptr;
     MapDataSaver* m_mapDataSaver = nullptr; // child
     QProgressBar* m_progress = nullptr;
     QToolButton* m_cancelButton = nullptr;

@@ -191,6 +191,8 @@ private slots:
     void fileFilter_data();
     void fileFilter();
     void pngShowsCellColours();
+    void transparentBitmap_data();
+    void transparentBitmap();
     void svgRendersLikeTheScreen();
     void pdfShowsContainerFillingThePage();
     void vectorExportsKeepCellEdgesSharp_data();
@@ -500,6 +502,37 @@ void tst_PaintingSurfaceContainer::fileFilter()
     QFETCH(QList<QByteArray>, formats);
     QFETCH(QString, filter);
     QCOMPARE(PaintingSurfaceContainer::imageFileFilter(formats), filter);
+}
+
+// A host's transparent export: the empty cell and the margins let the page through where the
+// format keeps transparency, and stay white where it would turn them black.
+void tst_PaintingSurfaceContainer::transparentBitmap_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("transparent");
+    QTest::newRow("png keeps it") << "png" << true;
+    QTest::newRow("jpg cannot, white stays") << "jpg" << false;
+    QTest::newRow("bmp cannot, white stays") << "bmp" << false;
+}
+
+void tst_PaintingSurfaceContainer::transparentBitmap()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, transparent);
+    m_container->setExportTransparent(true);
+    QString message;
+    QVERIFY2(m_container->exportTo(path("clear." + suffix), &message), qPrintable(message));
+    const QImage image = QImage(path("clear." + suffix)).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), m_container->surface()->size());
+    const auto isBackground = [&](const QPoint& at) {
+        const QColor c = image.pixelColor(at);
+        return transparent ? c.alpha() == 0 : c.alpha() == 255 && c.red() > 245 && c.green() > 245 && c.blue() > 245;
+    };
+    QVERIFY(isBackground(QPoint(1, 1)));
+    QVERIFY(isBackground(cellPoint(UndefinedCell.x(), UndefinedCell.y()).toPoint()));
+    const QColor cell = image.pixelColor(cellPoint(1, 1).toPoint());
+    QCOMPARE(cell.alpha(), 255);
+    QVERIFY(std::abs(cell.red() - cellColour(1, 1).red()) <= 8); // JPEG rounds a little
 }
 
 void tst_PaintingSurfaceContainer::pngShowsCellColours()

@@ -167,6 +167,9 @@ private slots:
             << QStringList{"--dpi", "300", "a.csv"} << "--dpi and --transparent work with --render only";
         QTest::newRow("transparent map data") << QStringList{"--render", "cells.CSV", "--transparent", "a.csv"}
                                               << "--dpi and --transparent make pictures, not the map data of cells.CSV";
+        QTest::newRow("transparent JPEG")
+            << QStringList{"--render", "o.jpg", "--transparent", "a.csv"}
+            << "--transparent needs a file that keeps transparency (.png, .tif, .webp, .svg or .pdf), not 'o.jpg'";
         QTest::newRow("a bitmap too large for memory")
             << QStringList{"--render", "o.png", "--size", "20000x20000", "--dpi", "300", "a.csv"}
             << "--size 20000x20000 at --dpi 300 makes a picture of 62500x62500 pixels; at most 32000 pixels a side "

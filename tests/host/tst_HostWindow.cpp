@@ -174,6 +174,31 @@ private slots:
         QCOMPARE(m_errors.size(), 1);
     }
 
+    // File > Transparent background in saved pictures reaches the chart's Save.
+    void savedPicturesWithoutBackground()
+    {
+        QVERIFY(openAndMap(example()));
+        auto* transparent = m_window->findChild<QAction*>(QStringLiteral("transparentPicturesAction"));
+        QVERIFY(transparent && transparent->isCheckable() && !transparent->isChecked());
+        auto* container = nodeChild<QWidget>("paintingSurfaceContainer");
+        QVERIFY(container);
+        const auto save = [container](const QString& name) {
+            bool written = false;
+            QString message;
+            return QMetaObject::invokeMethod(container, "exportTo", Qt::DirectConnection, Q_RETURN_ARG(bool, written),
+                                             Q_ARG(QString, name), Q_ARG(QString*, &message))
+                   && written;
+        };
+        QVERIFY(save(m_dir.filePath("white.png")));
+        QCOMPARE(QImage(m_dir.filePath("white.png")).pixelColor(1, 1), QColor(Qt::white));
+        transparent->trigger();
+        QVERIFY(save(m_dir.filePath("clear.png")));
+        const QImage clear(m_dir.filePath("clear.png"));
+        QCOMPARE(qAlpha(clear.pixel(1, 1)), 0);
+        const QString mismatch = MapPicture(clear).compare(m_example, QStringLiteral("intensity"), 40, 30, 2);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     void settingsSavedLoadedAndKept()
     {
         QVERIFY(openAndMap(example()));
