@@ -8,8 +8,12 @@
 #include "charts/GraphicsViewport.h"
 #include "charts/PlotMap.h"
 #include "charts/QColorDoubleLinearInterpolator.h"
+#include "host/analysis/MapDataExport.h"
+#include "host/reading/DatasetReader.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -117,6 +121,57 @@ void BM_ExportPdf(benchmark::State& state)
     runExport(state, "chart.pdf");
 }
 BENCHMARK(BM_ExportPdf)->Arg(CONTINUOUS)->Arg(CATEGORIES)->Unit(benchmark::kMillisecond);
+
+void BM_ExportPng300Dpi(benchmark::State& state)
+{
+    ExportFixture fixture(CONTINUOUS);
+    fixture.container.setExportDotsPerInch(300);
+    const QString fileName = fixture.path("chart.png");
+    for (auto _ : state) {
+        const bool written = fixture.container.exportTo(fileName);
+        benchmark::DoNotOptimize(written);
+    }
+    state.counters["MB"] = double(QFileInfo(fileName).size()) / (1 << 20);
+}
+BENCHMARK(BM_ExportPng300Dpi)->Unit(benchmark::kMillisecond);
+
+// The cells of a Side x Side map as CSV (x, y, value), from a dataset read as a user's file is.
+// Checked before timing: one line per cell under the header, the last cell's value last.
+void BM_MapDataCsv(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("cells.csv"));
+    {
+        QFile file(data);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the dataset");
+            return;
+        }
+        QByteArray csv("x,y,z\n");
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ','
+                       + QByteArray::number(double(x + y) / 7.0, 'f', 4) + '\n';
+        file.write(csv);
+    }
+    const Matrix dataset = DatasetReader::read(data);
+    const MapDataExport::Columns columns{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), 0.5, 0.5};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (MapDataExport::write(dataset, columns, &buffer) != qint64(Side) * Side
+        || !buffer.data().endsWith("499.5,499.5,285.4286\n")) {
+        state.SkipWithError("the cells were not written as expected");
+        return;
+    }
+    for (auto _ : state) {
+        buffer.buffer().clear();
+        buffer.seek(0);
+        benchmark::DoNotOptimize(MapDataExport::write(dataset, columns, &buffer));
+    }
+    state.counters["MB"] = double(buffer.size()) / (1 << 20);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(Side) * Side);
+}
+BENCHMARK(BM_MapDataCsv)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
