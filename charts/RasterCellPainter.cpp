@@ -116,13 +116,6 @@ bool RasterCellPainter::isVectorDevice(const QPainter* painter)
     return engine && (engine->type() == QPaintEngine::SVG || engine->type() == QPaintEngine::Pdf);
 }
 
-std::size_t RasterCellPainter::countRuns(const QImage& image, const QRect& area)
-{
-    std::size_t count = 0;
-    forEachRun(image, area, [&count](int, int, int, quint32) { ++count; });
-    return count;
-}
-
 std::vector<RasterCellPainter::Run> RasterCellPainter::runs(const QImage& image, const QRect& area)
 {
     std::vector<Run> result;
@@ -130,20 +123,6 @@ std::vector<RasterCellPainter::Run> RasterCellPainter::runs(const QImage& image,
         result.push_back(Run{row, column, length, toRgba(pixel)});
     });
     return result;
-}
-
-bool RasterCellPainter::fitsVectorBudget(std::size_t runs, std::size_t colours)
-{
-    return runs <= MaxVectorBytes / BytesPerRun && runs * BytesPerRun + colours * BytesPerColour <= MaxVectorBytes;
-}
-
-int RasterCellPainter::upscaleFactor(const QSize& cells)
-{
-    const qint64 count = qint64(cells.width()) * cells.height();
-    if (count <= 0)
-        return 1;
-    const int factor = int(std::floor(std::sqrt(double(MaxBitmapPixels) / double(count))));
-    return std::clamp(factor, 1, MaxUpscale);
 }
 
 int RasterCellPainter::svgUpscaleFactor(const QSize& cells, double cellPixels)

@@ -5,7 +5,6 @@
 #include <QRectF>
 #include <QRgb>
 
-#include <cstddef>
 #include <vector>
 
 class QPainter;
@@ -31,17 +30,8 @@ public:
         QRgb colour; // non-premultiplied ARGB, as QColor::rgba gives it
     };
 
-    // Rectangles cost about this many bytes each in an SVG file (path data), and every colour
-    // one group of style attributes.
-    static constexpr std::size_t BytesPerRun = 64;
-    static constexpr std::size_t BytesPerColour = 512;
-    // The largest estimated size of the vector cells of one raster: 16 MiB, about 260000 runs.
-    // A 1000 x 1000 raster of continuous colours has a million runs and goes in as a bitmap.
-    static constexpr std::size_t MaxVectorBytes = std::size_t(16) << 20;
-    // The bitmap of the fully visible cells is scaled up by the largest whole factor (at most
-    // MaxUpscale) that keeps it within this many pixels.
+    // The SVG bitmap of the fully visible cells is enlarged no further than this many pixels.
     static constexpr qint64 MaxBitmapPixels = 4000000;
-    static constexpr int MaxUpscale = 8;
 
     // Whether the painter draws on a device that keeps shapes as shapes.
     static bool isVectorDevice(const QPainter* painter);
@@ -52,13 +42,9 @@ public:
 
     // The runs of the cells within area (image pixels), row by row.
     static std::vector<Run> runs(const QImage& image, const QRect& area);
-    static std::size_t countRuns(const QImage& image, const QRect& area);
-    // Whether runs of that many colours are small enough to draw as rectangles.
-    static bool fitsVectorBudget(std::size_t runs, std::size_t colours);
-    // The whole factor by which a bitmap of size cells is scaled up before it is embedded.
-    static int upscaleFactor(const QSize& cells);
-    // The same for an SVG file: as many image pixels per cell as a cell covers in the picture
-    // (`cellPixels`, rounded up) within MaxBitmapPixels; 1 for cells of a pixel or less.
+    // The whole factor by which the SVG bitmap of size cells is enlarged: as many image pixels
+    // per cell as a cell covers in the picture (`cellPixels`, rounded up) within
+    // MaxBitmapPixels; 1 for cells of a pixel or less.
     static int svgUpscaleFactor(const QSize& cells, double cellPixels);
     // The same for a PDF page: enough image pixels along the longer side to cover an A4 page at
     // 300 dpi, within MaxPdfBitmapPixels.

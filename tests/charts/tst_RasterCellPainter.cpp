@@ -43,10 +43,6 @@ class tst_RasterCellPainter : public QObject
 private slots:
     void runs_data();
     void runs();
-    void budget_data();
-    void budget();
-    void upscaleFactor_data();
-    void upscaleFactor();
     void svgUpscaleFactor_data();
     void svgUpscaleFactor();
 };
@@ -72,47 +68,6 @@ void tst_RasterCellPainter::runs()
     QFETCH(std::vector<Run>, expected);
     const std::vector<Run> found = RasterCellPainter::runs(image, area);
     QVERIFY(sameRuns(found, expected));
-    QCOMPARE(RasterCellPainter::countRuns(image, area), expected.size());
-}
-
-void tst_RasterCellPainter::budget_data()
-{
-    QTest::addColumn<qulonglong>("runs");
-    QTest::addColumn<qulonglong>("colours");
-    QTest::addColumn<bool>("fits");
-    const qulonglong most = RasterCellPainter::MaxVectorBytes / RasterCellPainter::BytesPerRun;
-    QTest::newRow("few runs") << 1000ull << 10ull << true;
-    QTest::newRow("most runs of no colour yet") << most << 0ull << true;
-    QTest::newRow("one run too many") << most + 1 << 0ull << false;
-    QTest::newRow("most runs, each a colour of its own") << most << most << false;
-    QTest::newRow("a million runs of a 1000 x 1000 raster") << 1000000ull << 1000ull << false;
-}
-
-void tst_RasterCellPainter::budget()
-{
-    QFETCH(qulonglong, runs);
-    QFETCH(qulonglong, colours);
-    QFETCH(bool, fits);
-    QCOMPARE(RasterCellPainter::fitsVectorBudget(runs, colours), fits);
-}
-
-void tst_RasterCellPainter::upscaleFactor_data()
-{
-    QTest::addColumn<QSize>("cells");
-    QTest::addColumn<int>("factor");
-    QTest::newRow("1000 x 1000") << QSize(1000, 1000) << 2;
-    QTest::newRow("700 x 700") << QSize(700, 700) << 2;
-    QTest::newRow("500 x 500") << QSize(500, 500) << 4;
-    QTest::newRow("small, capped") << QSize(20, 20) << RasterCellPainter::MaxUpscale;
-    QTest::newRow("beyond the budget, never below 1") << QSize(5000, 5000) << 1;
-    QTest::newRow("empty") << QSize(0, 10) << 1;
-}
-
-void tst_RasterCellPainter::upscaleFactor()
-{
-    QFETCH(QSize, cells);
-    QFETCH(int, factor);
-    QCOMPARE(RasterCellPainter::upscaleFactor(cells), factor);
 }
 
 void tst_RasterCellPainter::svgUpscaleFactor_data()
