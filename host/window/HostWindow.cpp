@@ -265,7 +265,8 @@ void HostWindow::buildMenus()
         if (!name.isEmpty())
             loadSettings(name);
     });
-    m_exportMapDataAction = file->addAction(QStringLiteral("&Export map data..."), this, [this] {
+    file->addSeparator();
+    m_exportMapDataAction = file->addAction(QStringLiteral("Export &map data..."), this, [this] {
         QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export map data"), lastFolder(),
                                                     QStringLiteral("Comma-separated values (*.csv)"));
         if (name.isEmpty())
@@ -293,7 +294,6 @@ void HostWindow::buildMenus()
         }
         emit mapDataExported(fileName, error);
     });
-    file->addSeparator();
     m_exportSelectionAction = file->addAction(QStringLiteral("&Export selection..."), this, [this] {
         QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export selection"), lastFolder(),
                                                     datasetFilter);
