@@ -25,4 +25,4 @@ draw() {
 export QT_QPA_PLATFORM=offscreen
 draw --render docs/map.png --title examples/map.csv examples/map.csv
 draw --render docs/map-viridis.png --color intensity --colormap viridis --range p1,p99 --equal-scale \
-    --title "examples/map.csv, viridis, 1-99 %" examples/map.csv
+    --scale-bar --scale-bar-unit µm --title "examples/map.csv, viridis, 1-99 %" examples/map.csv
