@@ -4,6 +4,7 @@
 #include "data/MetadataTable.h"
 #include "data/MetadataValues.h"
 #include "host/analysis/CellRowIndex.h"
+#include "host/reading/DatasetWriter.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -75,14 +76,9 @@ QString MapDataExport::number(double value)
 
 QString MapDataExport::csvField(const QString& text)
 {
-    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
-                       || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
-                       || (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
-    if (!quote)
-        return text;
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
+    std::string field;
+    DatasetWriter::appendText(field, text, ',');
+    return QString::fromStdString(field);
 }
 
 qint64 MapDataExport::write(const Matrix& dataset, const Columns& columns, QIODevice* device,

@@ -36,8 +36,8 @@ public:
     static QString writeFile(const Matrix& dataset, const Columns& columns, const QString& fileName,
                              const std::atomic_bool* stop = nullptr);
 
-    // A text as one CSV field: quoted when it holds a comma, a quote, a line break or
-    // surrounding spaces, with its quotes doubled.
+    // A text as one CSV field, quoted as the dataset writer quotes texts (so the reader takes
+    // it back whole: an empty text, delimiters, quotes, line breaks, surrounding spaces).
     static QString csvField(const QString& text);
     // A coordinate: whole numbers exactly, others in the fewest digits that read back the same.
     static QString number(double value);

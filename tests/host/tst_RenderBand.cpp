@@ -2,10 +2,10 @@
 // values across the map, and values the band cannot use end with exit 64 and a message.
 
 #include "tests/host/MapPicture.h"
+#include "tests/support/HostRun.h"
 #include "tests/support/TestPaths.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,29 +65,11 @@ private:
     QTemporaryDir m_dir;
     QString m_dataset;
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString err;
-    };
+    using Run = HostRun;
 
     Run render(const QStringList& arguments)
     {
-        QProcess host;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        host.setProcessEnvironment(environment);
-        host.start(TestPaths::hostBinary(), QStringList{"--render", m_dir.filePath("band.png")} + arguments);
-        Run run;
-        if (!host.waitForFinished(120000)) {
-            host.kill();
-            host.waitForFinished();
-            return run;
-        }
-        run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -2;
-        run.err = QString::fromUtf8(host.readAllStandardError());
-        return run;
+        return HostRun::run(QStringList{"--render", m_dir.filePath("band.png")} + arguments);
     }
 
 private slots:

@@ -3,6 +3,7 @@
 
 #include "host/reading/DatasetReader.h"
 #include "tests/host/MapPicture.h"
+#include "tests/support/HostRun.h"
 #include "tests/support/TestPaths.h"
 
 #include <QFile>
@@ -31,31 +32,9 @@ private:
 
     static QString example() { return TestPaths::sourceFile(QStringLiteral("examples/map.csv")); }
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = HostRun;
 
-    static Run render(const QStringList& arguments)
-    {
-        QProcess host;
-        // The render job needs no display, whatever the environment offers.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        host.setProcessEnvironment(environment);
-        host.start(TestPaths::hostBinary(), arguments);
-        Run run;
-        if (!host.waitForFinished(120000))
-            return run;
-        run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -2;
-        run.out = QString::fromUtf8(host.readAllStandardOutput());
-        run.err = QString::fromUtf8(host.readAllStandardError());
-        return run;
-    }
+    static Run render(const QStringList& arguments) { return HostRun::run(arguments); }
 
     QString write(const QString& name, const QByteArray& content)
     {
