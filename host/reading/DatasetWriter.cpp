@@ -71,9 +71,9 @@ bool onlyDigits(const char* begin, const char* end)
     return std::all_of(begin, end, [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
-} // namespace
-
-void DatasetWriter::appendReal(std::string& out, double value)
+// The shortest text that reads back as the same number; NaN as the reader's "NaN".
+template <typename Number>
+void appendNumber(std::string& out, Number value)
 {
     if (std::isnan(value)) {
         out += "NaN";
@@ -82,20 +82,22 @@ void DatasetWriter::appendReal(std::string& out, double value)
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     out.append(text, result.ptr);
+}
+
+} // namespace
+
+void DatasetWriter::appendReal(std::string& out, double value)
+{
+    const std::size_t start = out.size();
+    appendNumber(out, value);
     // "3" would read back as an integer: a real number keeps its point.
-    if (onlyDigits(text, result.ptr))
+    if (onlyDigits(out.data() + start, out.data() + out.size()))
         out += ".0";
 }
 
 void DatasetWriter::appendSpectral(std::string& out, float value)
 {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    appendNumber(out, value);
 }
 
 void DatasetWriter::appendText(std::string& out, const QString& text, char delimiter)
