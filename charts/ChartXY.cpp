@@ -626,6 +626,39 @@ void ChartXY::onResized()
     }
 }
 
+QPointF ChartXY::valueAt(const QPointF& viewportPoint) const
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const AxisGraphicsWidget* x = m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : m_axes[Axis::TOP];
+    const AxisGraphicsWidget* y = m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : m_axes[Axis::RIGHT];
+    if (!x || !y)
+        return QPointF(nan, nan);
+    const AxisMapping xMapping(*x->axis());
+    const AxisMapping yMapping(*y->axis());
+    if (!xMapping.isUsable() || !yMapping.isUsable())
+        return QPointF(nan, nan);
+    return QPointF(xMapping.toValue(viewportPoint.x()), yMapping.toValue(viewportPoint.y()));
+}
+
+QPointF ChartXY::viewportPointAt(const QPointF& value) const
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const AxisGraphicsWidget* x = m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : m_axes[Axis::TOP];
+    const AxisGraphicsWidget* y = m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : m_axes[Axis::RIGHT];
+    if (!x || !y)
+        return QPointF(nan, nan);
+    const AxisMapping xMapping(*x->axis());
+    const AxisMapping yMapping(*y->axis());
+    if (!xMapping.isUsable() || !yMapping.isUsable())
+        return QPointF(nan, nan);
+    return QPointF(xMapping.toPixel(value.x()), yMapping.toPixel(value.y()));
+}
+
+QSizeF ChartXY::rasterCellSize() const
+{
+    return m_cursorInfoMap ? m_cursorInfoMap->cellSize() : QSizeF();
+}
+
 void ChartXY::reportPointer()
 {
     if (!m_axes[Axis::BOTTOM] && !m_axes[Axis::TOP])

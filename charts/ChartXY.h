@@ -107,6 +107,15 @@ public:
     void setCursorInfoMap(PlotMap* map);
     int cursorInfoMode() const { return m_cursorInfoMode; }
 
+    // The axis values (BOTTOM or else TOP, LEFT or else RIGHT) at a point of the viewport, and
+    // the viewport point of axis values; NaN while either axis has no usable mapping. Invokable:
+    // a host that reaches the chart through its meta-object draws over the plots with them.
+    Q_INVOKABLE QPointF valueAt(const QPointF& viewportPoint) const;
+    Q_INVOKABLE QPointF viewportPointAt(const QPointF& value) const;
+    // The cell size of the cursor information's raster plot in axis units (the display scales
+    // times the grid's step), as drawn now; invalid without a raster or before its first cells.
+    Q_INVOKABLE QSizeF rasterCellSize() const;
+
 signals:
     // The pointer over the plotting area: its position in axis units and, when it lies on a
     // defined cell of the cursor information's raster plot, that cell's point (x, y unscaled,

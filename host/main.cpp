@@ -1,9 +1,11 @@
+#include "chartui/PaintingSurface.h"
 #include "data/CommonException.h"
 #include "host/reading/DatasetReader.h"
 #include "host/session/HostOptions.h"
 #include "host/session/RenderJob.h"
 #include "host/session/ToolkitLoader.h"
 #include "host/window/HostWindow.h"
+#include "host/window/SpectrumPanel.h"
 #include "host/window/ViewControls.h"
 #include "plugin/Toolkit.h"
 
@@ -122,6 +124,15 @@ int main(int argc, char* argv[])
     window.applyValues(options.nodeValues());
     window.setInferGridOnLoad(options.gridAuto);
     window.setBandOnLoad(options.band);
+    // Saved before the verbose line below, so that a script that waits for the line finds it.
+    if (!options.screenshotFile.isEmpty()) {
+        QObject::connect(&window, &HostWindow::spectrumShown, &window, [&window, &options, &err] {
+            // The panel's chart lays out a new legend through posted events: those first.
+            QCoreApplication::sendPostedEvents();
+            if (!window.grab().save(options.screenshotFile, "PNG"))
+                err << "mapping-host: cannot write " << options.screenshotFile << Qt::endl;
+        });
+    }
     if (options.verbose) {
         // A line per map, after it reached the screen: scripts (and the smoke test) wait for it.
         QObject::connect(&window, &HostWindow::mapReady, &window, [&window, &out] {
@@ -135,6 +146,16 @@ int main(int argc, char* argv[])
         QObject::connect(&window, &HostWindow::pointerReadoutChanged, &window, [&out](const QString& text) {
             if (!text.isEmpty())
                 out << "pointer " << text << Qt::endl;
+        });
+        // The spectrum panel's chart on the screen and its title, once drawn.
+        QObject::connect(&window, &HostWindow::spectrumShown, &window, [&window, &out](const QString& title) {
+            QCoreApplication::sendPostedEvents();
+            window.repaint();
+            QApplication::sync();
+            const QWidget* chart = window.spectrumPanel()->surface();
+            const QPoint corner = chart->mapToGlobal(QPoint(0, 0));
+            out << "spectrum " << corner.x() << ' ' << corner.y() << ' ' << chart->width() << ' ' << chart->height()
+                << ": " << title << Qt::endl;
         });
     }
     window.show();

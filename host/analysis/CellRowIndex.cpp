@@ -3,44 +3,13 @@
 #include "data/CommonException.h"
 #include "data/MetadataTable.h"
 #include "data/MetadataValues.h"
+#include "host/analysis/PlacedRows.h"
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <new>
 
 namespace {
-
-// Rows are read in slices: one lock of the table per slice, and buffers that stay in cache.
-constexpr qint64 slice = 1 << 14;
-
-// Reads the coordinates of all rows slice by slice, as the mapping reads them, and calls
-// f(row, x, y) for each row that has a place on the raster.
-template <typename F>
-void forEachPlacedRow(const MetadataTable& table, int xColumn, int yColumn, qint64 rows, F&& f)
-{
-    const auto n = static_cast<size_t>(std::min(rows, slice));
-    std::vector<qint64> xs(n), ys(n);
-    std::unique_ptr<bool[]> xDefined(new bool[n]);
-    std::unique_ptr<bool[]> yDefined(new bool[n]);
-    for (qint64 first = 0; first < rows; first += slice) {
-        const qint64 count = std::min(slice, rows - first);
-        // Columns of 64-bit integers are read where they lie, every row placed.
-        const bool inPlace = table.readIntegerPairsInPlace(xColumn, yColumn, first, count,
-                                                           [&](const qint64* x, const qint64* y) {
-                                                               for (qint64 i = 0; i < count; ++i)
-                                                                   f(first + i, x[i], y[i]);
-                                                           });
-        if (inPlace)
-            continue;
-        table.readCoordinates(xColumn, first, count, xs.data(), xDefined.get());
-        table.readCoordinates(yColumn, first, count, ys.data(), yDefined.get());
-        for (qint64 i = 0; i < count; ++i) {
-            if (xDefined[size_t(i)] && yDefined[size_t(i)])
-                f(first + i, xs[size_t(i)], ys[size_t(i)]);
-        }
-    }
-}
 
 int existingColumn(const MetadataTable& table, const QString& name)
 {
@@ -52,7 +21,8 @@ int existingColumn(const MetadataTable& table, const QString& name)
 
 } // namespace
 
-CellRowIndex CellRowIndex::build(const Matrix& matrix, const QString& xColumn, const QString& yColumn)
+CellRowIndex CellRowIndex::build(const Matrix& matrix, const QString& xColumn, const QString& yColumn,
+                                 bool leaveOutUnreadable)
 {
     CellRowIndex index;
     if (matrix.isNull() || matrix.rows() == 0)
@@ -66,7 +36,7 @@ CellRowIndex CellRowIndex::build(const Matrix& matrix, const QString& xColumn, c
 
     qint64 minX = std::numeric_limits<qint64>::max(), maxX = std::numeric_limits<qint64>::min();
     qint64 minY = minX, maxY = maxX;
-    forEachPlacedRow(table, x, y, rows, [&](qint64, qint64 px, qint64 py) {
+    PlacedRows::forEach(table, x, y, rows, leaveOutUnreadable, [&](qint64, qint64 px, qint64 py) {
         minX = std::min(minX, px);
         maxX = std::max(maxX, px);
         minY = std::min(minY, py);
@@ -100,7 +70,7 @@ CellRowIndex CellRowIndex::build(const Matrix& matrix, const QString& xColumn, c
     quint32* cells = index.m_rows.data();
     const qint64 width = index.m_width;
     QHash<qint64, quint32>& shared = index.m_shared;
-    forEachPlacedRow(table, x, y, rows, [&](qint64 row, qint64 px, qint64 py) {
+    PlacedRows::forEach(table, x, y, rows, leaveOutUnreadable, [&](qint64 row, qint64 px, qint64 py) {
         const qint64 cell = (px - minX) + (py - minY) * width;
         quint32& slot = cells[cell];
         if (slot != noRow) {

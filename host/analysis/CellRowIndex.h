@@ -19,8 +19,10 @@ public:
 
     // Reads the X and Y columns (exact names) of the dataset. Throws CommonException when a
     // column is missing, when the dataset has more rows than the index can number, or when the
-    // raster's cells do not fit in memory.
-    static CellRowIndex build(const Matrix& matrix, const QString& xColumn, const QString& yColumn);
+    // raster's cells do not fit in memory. leaveOutUnreadable follows the mapping options: rows
+    // with an empty or unreadable coordinate are then left out instead of placed at 0.
+    static CellRowIndex build(const Matrix& matrix, const QString& xColumn, const QString& yColumn,
+                              bool leaveOutUnreadable = false);
 
     bool isEmpty() const { return m_rows.empty(); }
     qint64 width() const { return m_width; }

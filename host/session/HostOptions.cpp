@@ -50,6 +50,7 @@ struct Parser
         parser.addOption(noEqualScale);
         parser.addOption(scaleBar);
         parser.addOption(scaleBarUnit);
+        parser.addOption(screenshot);
         parser.addPositionalArgument(QStringLiteral("dataset"), QStringLiteral("Delimited text file (CSV) to map."),
                                      QStringLiteral("[dataset]"));
     }
@@ -127,6 +128,10 @@ struct Parser
         QStringLiteral("scale-bar-unit"),
         QStringLiteral("The scale bar's unit, whatever the column names say (implies --scale-bar)."),
         QStringLiteral("TEXT")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Window only: save a picture of the window into FILE (PNG) each "
+                                                 "time the spectrum panel shows a spectrum."),
+                                  QStringLiteral("FILE")};
 };
 
 // The same rule as for a stored scale: the form's range.
@@ -173,6 +178,7 @@ HostOptions HostOptions::parse(const QStringList& arguments, const QString& defa
     options.force = p.parser.isSet(p.force);
     options.verbose = p.parser.isSet(p.verbose);
     options.settingsFile = p.parser.value(p.settings);
+    options.screenshotFile = p.parser.value(p.screenshot);
 
     const auto fail = [&options](const QString& error) {
         options.error = error;

@@ -68,6 +68,7 @@ struct HostOptions
     bool equalScaleGiven = false; // --equal-scale or --no-equal-scale
     bool scaleBarGiven = false;   // --scale-bar, or --scale-bar-unit
     bool scaleBarUnitGiven = false;
+    QString screenshotFile; // the window's picture after each spectrum shown, for documentation
 
     bool helpRequested = false;
     bool versionRequested = false;

@@ -15,11 +15,14 @@
 #include "host/window/BandDialog.h"
 #include "host/window/MapDataSaver.h"
 #include "host/window/MapNotice.h"
+#include "host/window/MapPicker.h"
 #include "host/window/NodeView.h"
+#include "host/window/SpectrumPanel.h"
 #include "host/window/ViewControls.h"
 #include "plugin/Toolkit.h"
 #include "plugin/static_string.h"
 #include "widgets/DialogSequenceGenerator.h"
+#include "widgets/QtAwesome.h"
 #include "widgets/TableView.h"
 
 #include <QAction>
@@ -44,6 +47,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,6 +61,7 @@ const QString lastSettingsKey = QStringLiteral("lastSettings");
 const QString lastFolderKey = QStringLiteral("lastFolder");
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString splitterKey = QStringLiteral("window/splitter");
+const QString spectrumSplitterKey = QStringLiteral("window/spectrumSplitter");
 const QString appearanceKey = QStringLiteral("window/chart");
 const QStringList columnKeys{QStringLiteral("xAxis"), QStringLiteral("yAxis"), QStringLiteral("zAxis")};
 const QString openHint = QStringLiteral("Open a dataset (File > Open dataset...) or drop a CSV file here.");
@@ -149,6 +154,8 @@ HostWindow::~HostWindow()
 {
     if (m_gridWorker.joinable())
         m_gridWorker.join();
+    delete m_picker; // waits for its index or mean under way
+    m_picker = nullptr;
     m_metadataView->setModel(nullptr);
     delete m_view;
     m_view = nullptr;
@@ -182,6 +189,7 @@ void HostWindow::loadPlugin(const QString& pluginPath)
     // the loaded plug-in.
     m_icons = std::make_unique<IconFontService>();
     m_icons->registerIn(m_container);
+    m_selectAction->setIcon(m_icons->awesome()->iconNamed(QStringLiteral("crop")));
     m_viewControls->registerIn(m_container);
     if (!m_icons->isLoaded())
         statusBar()->showMessage(QStringLiteral("Icons without glyphs: %1").arg(m_icons->errorString()));
@@ -222,7 +230,22 @@ void HostWindow::buildTabs()
     m_noticeSequenceButton->hide();
     m_noticeGridButton->hide();
     m_mapStack->addWidget(m_mapNotice);
-    m_tabs->addTab(m_mapStack, QStringLiteral("Map"));
+    // The map above, the spectra of its cells below.
+    m_mapSplitter = new QSplitter(Qt::Vertical, m_tabs);
+    m_mapSplitter->setObjectName(QStringLiteral("mapSplitter"));
+    m_mapSplitter->addWidget(m_mapStack);
+    m_spectrumPanel = new SpectrumPanel(m_mapSplitter);
+    m_mapSplitter->addWidget(m_spectrumPanel);
+    m_mapSplitter->setStretchFactor(0, 3);
+    m_mapSplitter->setStretchFactor(1, 1);
+    m_mapSplitter->setSizes({520, 260}); // the map keeps most of the room until the user says
+    m_tabs->addTab(m_mapSplitter, QStringLiteral("Map"));
+    m_picker = new MapPicker(m_spectrumPanel, this);
+    connect(m_picker, &MapPicker::message, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
+    connect(m_picker, &MapPicker::spectrumShown, this, &HostWindow::spectrumShown);
+    connect(m_picker, &MapPicker::selectedRowsChanged, this, &HostWindow::setSelectedRows);
+    connect(m_spectrumPanel, &SpectrumPanel::bandDragged, this, qOverload<double, double>(&HostWindow::colourByBand));
 
     auto* metadata = new QWidget(m_tabs);
     auto* layout = new QVBoxLayout(metadata);
@@ -351,6 +374,19 @@ void HostWindow::buildMenus()
         QStringLiteral("Colour the map by the integral, peak height or peak position of a band of the spectra"));
     m_stopAction = map->addAction(QStringLiteral("S&top"), this, &HostWindow::stopMapping);
     m_stopAction->setStatusTip(QStringLiteral("Stop the map's computation"));
+    map->addSeparator();
+    m_selectAction = map->addAction(QStringLiteral("&Select cells"), m_picker, &MapPicker::setSelectMode);
+    m_selectAction->setObjectName(QStringLiteral("selectCellsAction"));
+    m_selectAction->setCheckable(true);
+    m_selectAction->setToolTip(QStringLiteral("Select mode: drag a rectangle of cells to see their mean spectrum "
+                                              "(Ctrl + drag adds one, a click outside clears)"));
+    m_selectAction->setStatusTip(m_selectAction->toolTip());
+    QAction* clearPins = map->addAction(QStringLiteral("&Clear pinned spectra"), m_picker, &MapPicker::clearPins);
+    clearPins->setShortcut(Qt::Key_Escape);
+    clearPins->setStatusTip(QStringLiteral("Remove the spectra pinned with Ctrl + click"));
+    QToolBar* tools = addToolBar(QStringLiteral("Map tools"));
+    tools->setObjectName(QStringLiteral("mapTools"));
+    tools->addAction(m_selectAction);
 }
 
 void HostWindow::buildStatusBar()
@@ -425,6 +461,7 @@ void HostWindow::onLoaded(const QString& fileName, Matrix dataset)
     m_metadataView->setModel(&dataset.metadata());
     m_dataset = dataset;
     m_selectedRows.clear();
+    m_picker->setDataset(dataset);
     m_datasetFile = fileName;
     m_gridReport.clear();
     m_gridTitles.clear();
@@ -513,6 +550,11 @@ void HostWindow::onNodeWidget(QWidget* widget)
     connect(m_view, &NodeView::fileDropped, this, &HostWindow::openDataset);
     connect(m_view, &NodeView::confirmationChanged, this, &HostWindow::onConfirmationChanged);
     connect(m_view, &NodeView::pointerMoved, this, &HostWindow::onPointerMoved);
+    m_picker->setView(m_view);
+    m_picker->setScaleSource([this] {
+        const QSizeF cell = m_view ? m_view->cellSize() : QSizeF();
+        return QPointF(cell.width(), cell.height());
+    });
     connect(m_view, &NodeView::pointerLeft, this, [this] {
         m_readout->clear();
         emit pointerReadoutChanged(QString());
@@ -559,6 +601,9 @@ void HostWindow::onMapReady()
         m_pointer.setMap(m_dataset, m_session->value(QStringLiteral("xAxis")).toString(),
                          m_session->value(QStringLiteral("yAxis")).toString(),
                          m_session->value(QStringLiteral("zAxis")).toString());
+        m_picker->setMap(m_session->value(QStringLiteral("xAxis")).toString(),
+                         m_session->value(QStringLiteral("yAxis")).toString(),
+                         m_session->value(QStringLiteral("zAxis")).toString(), m_mappingOptions.leaveOutUnreadable);
     }
     updateActions();
     storeLastSettings();
@@ -1076,6 +1121,7 @@ void HostWindow::storeWindowState()
 {
     QSettings settings;
     settings.setValue(geometryKey, saveGeometry());
+    settings.setValue(spectrumSplitterKey, m_mapSplitter->saveState());
     if (m_view && m_view->splitter())
         settings.setValue(splitterKey, m_view->splitter()->saveState());
     // Only a chart that showed a map (and so was given back what was kept) replaces it.
@@ -1088,4 +1134,5 @@ void HostWindow::restoreWindowState()
     const QByteArray geometry = QSettings().value(geometryKey).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    m_mapSplitter->restoreState(QSettings().value(spectrumSplitterKey).toByteArray());
 }

@@ -27,6 +27,9 @@ class DatasetLoader;
 class IconFontService;
 class MapDataSaver;
 class MapNotice;
+class MapPicker;
+class QSplitter;
+class SpectrumPanel;
 class NodeSession;
 class NodeView;
 class QAction;
@@ -82,6 +85,10 @@ public:
     // The folder File > Open starts in: the last dataset's.
     QString lastFolder() const;
     QStringList recentFiles() const;
+    // The spectra of the map's cells below the map, and what links them to the map.
+    SpectrumPanel* spectrumPanel() const { return m_spectrumPanel; }
+    MapPicker* mapPicker() const { return m_picker; }
+    QAction* selectAction() const { return m_selectAction; }
     // The view options the node finds in its container, their menu and dialog.
     ViewControls* viewControls() const { return m_viewControls; }
     // Colouring the map by a band of the spectra (Map > Colour by band...).
@@ -137,6 +144,8 @@ signals:
     void mapDataExported(const QString& fileName, const QString& error);
     // The grid inference ended: ok, or the message shown to the user.
     void gridInferred(bool ok, const QString& message);
+    // The spectrum panel shows a cell's spectrum or a selection's mean under this title.
+    void spectrumShown(const QString& title);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -219,6 +228,10 @@ private:
     bool m_appearanceRestored = false;
     TableView* m_metadataView = nullptr;
     QPushButton* m_addSequenceButton = nullptr;
+    QSplitter* m_mapSplitter = nullptr;
+    SpectrumPanel* m_spectrumPanel = nullptr;
+    MapPicker* m_picker = nullptr; // a child; deleted first, as it waits for its work
+    QAction* m_selectAction = nullptr;
     QMenu* m_recentMenu = nullptr;
     QAction* m_saveSettingsAction = nullptr;
     QAction* m_loadSettingsAction = nullptr;

@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <limits>
+
 namespace {
 
 // The tool bar's actions by their text, and the form's controls by object name.
@@ -155,6 +157,39 @@ void NodeView::placeNotice()
 {
     if (m_notice && m_surface)
         m_notice->setGeometry(m_surface->geometry());
+}
+
+namespace {
+
+QPointF askChart(QGraphicsObject* chart, const char* method, const QPointF& point)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QPointF result(nan, nan);
+    if (!chart
+        || !QMetaObject::invokeMethod(chart, method, Qt::DirectConnection, Q_RETURN_ARG(QPointF, result),
+                                      Q_ARG(QPointF, point)))
+        return QPointF(nan, nan);
+    return result;
+}
+
+} // namespace
+
+QPointF NodeView::valueAt(const QPointF& areaPoint) const
+{
+    return askChart(m_chart, "valueAt", areaPoint);
+}
+
+QPointF NodeView::areaPointAt(const QPointF& value) const
+{
+    return askChart(m_chart, "viewportPointAt", value);
+}
+
+QSizeF NodeView::cellSize() const
+{
+    QSizeF size;
+    if (m_chart)
+        QMetaObject::invokeMethod(m_chart, "rasterCellSize", Qt::DirectConnection, Q_RETURN_ARG(QSizeF, size));
+    return size;
 }
 
 bool NodeView::retitleAxis(const QString& from, const QString& to)

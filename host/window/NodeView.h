@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/window/MapNotice.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -9,7 +11,6 @@
 #include <QGraphicsObject>
 #include <QGraphicsView>
 
-class MapNotice;
 class QAbstractButton;
 class QSplitter;
 class QWidget;
@@ -45,6 +46,14 @@ public:
     // their restoration from such a map.
     QVariantMap chartAppearance() const;
     void setChartAppearance(const QVariantMap& appearance);
+
+    // The chart's axis values at a point of its plotting area (the viewport item's coordinates)
+    // and back, asked through the chart's meta-object; NaN without a chart or a usable mapping.
+    QPointF valueAt(const QPointF& areaPoint) const;
+    QPointF areaPointAt(const QPointF& value) const;
+    // The size of the map's cells in axis units as drawn now (the node applies a new scale to
+    // the drawing at once or only at its next computation); invalid without a map.
+    QSizeF cellSize() const;
 
     // Gives the axis titled `from` the title `to`; false when no axis has that title.
     bool retitleAxis(const QString& from, const QString& to);

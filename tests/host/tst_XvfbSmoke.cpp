@@ -1,6 +1,7 @@
 // The real window on a real X server: under xvfb-run the host opens the example without options,
 // a dump of the screen (xwd) shows the map's colours, and the pointer moved over a known cell
-// (xdotool) is read out in the status bar. Skipped where xvfb-run, xwd or xdotool is missing.
+// (xdotool) is read out in the status bar; a click there draws that row's spectrum in the panel
+// below the map, seen in a second dump. Skipped where xvfb-run, xwd or xdotool is missing.
 
 #include "host/reading/DatasetReader.h"
 #include "tests/host/MapPicture.h"
@@ -96,6 +97,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString log = dir.filePath(QStringLiteral("host.log"));
         const QString dump = dir.filePath(QStringLiteral("screen.xwd"));
+        const QString dumpAfterClick = dir.filePath(QStringLiteral("clicked.xwd"));
         const QString dumped = dir.filePath(QStringLiteral("dumped"));
         const QString pointer = dir.filePath(QStringLiteral("pointer"));
         // The host prints "map ready" once the map reached the screen; the script waits for that
@@ -122,6 +124,13 @@ private slots:
                                               "  i=$((i + 1)); if [ $i -gt 300 ]; then kill $pid; exit 8; fi\n"
                                               "  sleep 0.1\n"
                                               "done\n"
+                                              "xdotool click 1 || { kill $pid; exit 9; }\n"
+                                              "i=0\n"
+                                              "until grep -q '^spectrum ' \"$LOG\"; do\n"
+                                              "  i=$((i + 1)); if [ $i -gt 300 ]; then kill $pid; exit 10; fi\n"
+                                              "  sleep 0.1\n"
+                                              "done\n"
+                                              "xwd -root -silent -out \"$DUMP2\" || { kill $pid; exit 11; }\n"
                                               "kill $pid\n"
                                               "wait $pid\n"
                                               "exit 0\n");
@@ -131,6 +140,7 @@ private slots:
         environment.insert(QStringLiteral("DATASET"), TestPaths::sourceFile(QStringLiteral("examples/map.csv")));
         environment.insert(QStringLiteral("LOG"), log);
         environment.insert(QStringLiteral("DUMP"), dump);
+        environment.insert(QStringLiteral("DUMP2"), dumpAfterClick);
         environment.insert(QStringLiteral("DUMPED"), dumped);
         environment.insert(QStringLiteral("POINTER"), pointer);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
@@ -183,6 +193,35 @@ private slots:
         QVERIFY2(std::abs(match.captured(2).toDouble() - 11) <= 0.5, qPrintable(match.captured(0)));
         QCOMPARE(match.captured(3),
                  QString::number(example.metadata().value(11 * 40 + 12, "intensity").toDouble(), 'g', 8));
+
+        // The click showed the cell's row, and its line is drawn in the panel's chart (in the
+        // blue of the spectrum shown now), where nothing of that colour was before the click.
+        const QRegularExpressionMatch spectrum = QRegularExpression(
+                                                     QStringLiteral("^spectrum (\\d+) (\\d+) (\\d+) (\\d+): (.*)$"),
+                                                     QRegularExpression::MultilineOption)
+                                                     .match(all);
+        QVERIFY2(spectrum.hasMatch(), qPrintable(all));
+        QCOMPARE(spectrum.captured(5), QStringLiteral("row %1 at (12, 11)").arg(11 * 40 + 12 + 1));
+        const QRect panel(spectrum.captured(1).toInt(), spectrum.captured(2).toInt(), spectrum.captured(3).toInt(),
+                          spectrum.captured(4).toInt());
+        QVERIFY2(panel.width() > 100 && panel.height() > 60 && screen.rect().contains(panel),
+                 qPrintable(spectrum.captured(0)));
+        QFile clickedFile(dumpAfterClick);
+        QVERIFY(clickedFile.open(QIODevice::ReadOnly));
+        const QImage clicked = readXwd(clickedFile.readAll(), &error);
+        QVERIFY2(!clicked.isNull(), qPrintable(error));
+        const auto linePixels = [&panel](const QImage& image) {
+            int count = 0;
+            for (int y = panel.top(); y <= panel.bottom(); ++y) {
+                for (int x = panel.left(); x <= panel.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += std::abs(c.red() - 31) + std::abs(c.green() - 119) + std::abs(c.blue() - 180) < 40;
+                }
+            }
+            return count;
+        };
+        QCOMPARE(linePixels(screen), 0);
+        QVERIFY2(linePixels(clicked) > 100, qPrintable(QString::number(linePixels(clicked))));
     }
 };
 
