@@ -155,12 +155,28 @@ void BandColouring::work(Job* job)
         job->outcome = outcome;
         job->error = error;
     }
-    QMetaObject::invokeMethod(
-        this, [this, job] { onEnded(job); }, Qt::QueuedConnection);
+    // The ended job crosses under the mutex and the call by name carries nothing: a functor
+    // would be built here and read on the GUI thread with only Qt's own locks between.
+    {
+        std::lock_guard<std::mutex> lock(m_tasksMutex);
+        m_ended.push_back(job);
+    }
+    QMetaObject::invokeMethod(this, "collectEnded", Qt::QueuedConnection);
     // Last: once the count is down the owner may be gone.
     std::lock_guard<std::mutex> lock(m_tasksMutex);
     --m_tasks;
     m_tasksChanged.notify_all();
+}
+
+void BandColouring::collectEnded()
+{
+    std::vector<Job*> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_tasksMutex);
+        ended.swap(m_ended);
+    }
+    for (Job* job : ended)
+        onEnded(job);
 }
 
 void BandColouring::onEnded(Job* job)

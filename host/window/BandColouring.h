@@ -48,6 +48,10 @@ signals:
     void failed(const QString& message);
     void stopped();
 
+private slots:
+    // Tells the ends the pool's tasks handed over.
+    void collectEnded();
+
 private:
     class Job;
     // Runs on a pool thread; hands its end to the GUI thread and touches `job` no more.
@@ -63,7 +67,8 @@ private:
     bool m_hasLastBand = false;
     QString m_note;
 
-    std::mutex m_tasksMutex; // guards m_tasks
+    std::mutex m_tasksMutex; // guards m_tasks and m_ended
     std::condition_variable m_tasksChanged;
-    int m_tasks = 0; // tasks started on the pool that have not ended
+    int m_tasks = 0;           // tasks started on the pool that have not ended
+    std::vector<Job*> m_ended; // jobs whose task ended, not yet told (owned by m_jobs)
 };
