@@ -28,11 +28,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env HOST="$host" OUT="$out" WORK="$work"
         sleep 0.1
     done
     sleep 0.5
-    xdotool mousemove 200 330 keydown ctrl click 1 keyup ctrl
+    xdotool mousemove 300 360 keydown ctrl click 1 keyup ctrl
     sleep 0.3
-    xdotool mousemove 420 250 keydown ctrl click 1 keyup ctrl
+    xdotool mousemove 440 275 keydown ctrl click 1 keyup ctrl
     sleep 0.3
-    xdotool mousemove 330 420 click 1
+    xdotool mousemove 250 420 click 1
     i=0
     until grep -q "^spectrum " "$WORK/log"; do
         i=$((i + 1)); if [ $i -gt 100 ]; then kill $pid; exit 5; fi

@@ -540,15 +540,15 @@ private slots:
         m_window->applyValues({{"xScale", QString::number(xScale)}});
         QVERIFY(openAndMap(example()));
         QGraphicsView* surface = m_window->nodeView()->surface();
-        // The raster is found by its gradient colours; categories then colour the same cells.
-        const MapPicture picture(surface->grab().toImage());
-        QVERIFY(picture.found());
-        // The centre of cell (12, 11), in the surface's pixels.
-        const double w = double(picture.raster.width()) / 40, h = double(picture.raster.height()) / 30;
-        const QPoint centre(picture.raster.left() + int(12.5 * w), picture.raster.bottom() - int(11.5 * h));
         auto* colourBox = nodeChild<QComboBox>("comboBox_zValues");
         if (colourBox->currentText() != colour)
             QVERIFY(waitForMap([&] { colourBox->setCurrentText(colour); }));
+        // The centre of cell (12, 11) in the surface's pixels, where the chart draws it now: a
+        // legend of another width may have moved the cells.
+        NodeView* view = m_window->nodeView();
+        const QPoint centre = surface->mapFromScene(
+            view->viewport()->mapToScene(view->areaPointAt(QPointF(12 * xScale, 11))));
+        QVERIFY(surface->viewport()->rect().contains(centre));
         QTest::mouseMove(surface->viewport(), centre);
         const QString text = m_window->pointerReadout()->text();
         const QRegularExpression pattern(
