@@ -107,6 +107,23 @@ private:
     double m_maximum = std::numeric_limits<double>::lowest();
 };
 
+// A point taken through the horizontal (bottom, else top) and vertical (left, else right)
+// axes' mappings by `map`; NaN unless both axes exist and can map.
+template <typename Map>
+QPointF throughAxes(const std::array<AxisGraphicsWidget*, 4>& axes, const QPointF& point, Map map)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const AxisGraphicsWidget* x = axes[Axis::BOTTOM] ? axes[Axis::BOTTOM] : axes[Axis::TOP];
+    const AxisGraphicsWidget* y = axes[Axis::LEFT] ? axes[Axis::LEFT] : axes[Axis::RIGHT];
+    if (!x || !y)
+        return QPointF(nan, nan);
+    const AxisMapping xMapping(*x->axis());
+    const AxisMapping yMapping(*y->axis());
+    if (!xMapping.isUsable() || !yMapping.isUsable())
+        return QPointF(nan, nan);
+    return QPointF(map(xMapping, point.x()), map(yMapping, point.y()));
+}
+
 } // namespace
 
 ChartXY::ChartXY(QGraphicsScene* scene, QGraphicsItem* parent)
@@ -628,30 +645,13 @@ void ChartXY::onResized()
 
 QPointF ChartXY::valueAt(const QPointF& viewportPoint) const
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const AxisGraphicsWidget* x = m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : m_axes[Axis::TOP];
-    const AxisGraphicsWidget* y = m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : m_axes[Axis::RIGHT];
-    if (!x || !y)
-        return QPointF(nan, nan);
-    const AxisMapping xMapping(*x->axis());
-    const AxisMapping yMapping(*y->axis());
-    if (!xMapping.isUsable() || !yMapping.isUsable())
-        return QPointF(nan, nan);
-    return QPointF(xMapping.toValue(viewportPoint.x()), yMapping.toValue(viewportPoint.y()));
+    return throughAxes(m_axes, viewportPoint,
+                       [](const AxisMapping& mapping, double pixel) { return mapping.toValue(pixel); });
 }
 
 QPointF ChartXY::viewportPointAt(const QPointF& value) const
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const AxisGraphicsWidget* x = m_axes[Axis::BOTTOM] ? m_axes[Axis::BOTTOM] : m_axes[Axis::TOP];
-    const AxisGraphicsWidget* y = m_axes[Axis::LEFT] ? m_axes[Axis::LEFT] : m_axes[Axis::RIGHT];
-    if (!x || !y)
-        return QPointF(nan, nan);
-    const AxisMapping xMapping(*x->axis());
-    const AxisMapping yMapping(*y->axis());
-    if (!xMapping.isUsable() || !yMapping.isUsable())
-        return QPointF(nan, nan);
-    return QPointF(xMapping.toPixel(value.x()), yMapping.toPixel(value.y()));
+    return throughAxes(m_axes, value, [](const AxisMapping& mapping, double value) { return mapping.toPixel(value); });
 }
 
 QSizeF ChartXY::rasterCellSize() const

@@ -15,6 +15,7 @@
 #include "host/session/SettingsFile.h"
 #include "host/session/SettingsValidator.h"
 #include "host/session/ToolkitLoader.h"
+#include "host/window/NodeView.h"
 #include "plugin/DIContainer.h"
 #include "plugin/Toolkit.h"
 #include "plugin/static_string.h"
@@ -25,8 +26,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGraphicsObject>
-#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QTextStream>
 #include <QWidget>
@@ -86,24 +85,6 @@ bool chooseColumns(const Matrix& dataset, bool positions, SettingsFile::Values* 
     *xColumn = chosen.x;
     *yColumn = chosen.y;
     return true;
-}
-
-// Gives the chart's axis titled `from` the title `to`. The axis widgets are reached by their
-// meta-objects, as the host knows the plug-in's classes by name only.
-void retitleAxis(QWidget* nodeWidget, const QString& from, const QString& to)
-{
-    auto* surface = nodeWidget->findChild<QGraphicsView*>();
-    if (!surface || !surface->scene())
-        return;
-    for (QGraphicsItem* item : surface->scene()->items()) {
-        QGraphicsObject* object = item->toGraphicsObject();
-        if (!object || !object->inherits("Charts::AxisGraphicsWidget"))
-            continue;
-        QString title;
-        if (QMetaObject::invokeMethod(object, "title", Qt::DirectConnection, Q_RETURN_ARG(QString, title))
-            && title == from)
-            QMetaObject::invokeMethod(object, "setTitle", Qt::DirectConnection, Q_ARG(QString, to));
-    }
 }
 
 } // namespace
@@ -379,7 +360,7 @@ int RenderJob::run(QTextStream& out, QTextStream& err)
 
     // The index columns' axes show positions, as in the window: titled after the positions.
     for (const auto& titles : qAsConst(positionTitles))
-        retitleAxis(session.widget(), titles.first, titles.second);
+        NodeView::retitleAxis(session.widget()->findChild<QGraphicsView*>(), titles.first, titles.second);
 
     timer.restart();
     QString problem;

@@ -194,9 +194,16 @@ QSizeF NodeView::cellSize() const
 
 bool NodeView::retitleAxis(const QString& from, const QString& to)
 {
-    if (!m_surface || !m_surface->scene())
+    return retitleAxis(m_surface, from, to);
+}
+
+bool NodeView::retitleAxis(QGraphicsView* surface, const QString& from, const QString& to)
+{
+    if (!surface || !surface->scene())
         return false;
-    for (QGraphicsItem* item : m_surface->scene()->items()) {
+    // The axis widgets are reached by their meta-objects: the host knows the plug-in's classes
+    // by name only.
+    for (QGraphicsItem* item : surface->scene()->items()) {
         QGraphicsObject* object = item->toGraphicsObject();
         if (!object || !object->inherits("Charts::AxisGraphicsWidget"))
             continue;

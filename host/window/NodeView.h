@@ -57,6 +57,8 @@ public:
 
     // Gives the axis titled `from` the title `to`; false when no axis has that title.
     bool retitleAxis(const QString& from, const QString& to);
+    // The same on a chart surface that need not be shown (the render command's).
+    static bool retitleAxis(QGraphicsView* surface, const QString& from, const QString& to);
 
 signals:
     void pointerMoved(QPointF value, QPointF cell, double cellValue);

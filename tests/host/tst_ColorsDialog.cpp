@@ -7,6 +7,7 @@
 #include "host/window/RangeHistogram.h"
 #include "host/window/ViewControls.h"
 #include "plugin/DIContainer.h"
+#include "tests/support/WindowSteps.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,9 +56,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        QCoreApplication::setOrganizationName(QStringLiteral("mapping-plot-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_ColorsDialog"));
+        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_ColorsDialog"));
     }
     void init() { QSettings().clear(); }
 

@@ -13,6 +13,7 @@
 #include "host/window/ViewControls.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WindowSteps.h"
 #include "widgets/TableView.h"
 
 #include <QAbstractSpinBox>
@@ -60,30 +61,12 @@ private:
         return TestPaths::writeFile(QDir(m_dir.path()), name, content);
     }
 
-    void makeWindow()
-    {
-        m_window = std::make_unique<HostWindow>(TestPaths::pluginDir());
-        m_window->setErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
-        m_window->show();
-    }
+    void makeWindow() { m_window = WindowSteps::makeWindow(&m_errors); }
 
-    // The chart lays itself out again for the legend the finished map adds, through posted
-    // layout requests: what the screen shows once they have run.
-    static bool settled(bool ready)
-    {
-        for (int i = 0; ready && i < 3; ++i)
-            QCoreApplication::processEvents();
-        return ready;
-    }
+    static bool settled(bool ready) { return WindowSteps::settled(ready); }
 
     // Opens a file and waits until its map is drawn.
-    bool openAndMap(const QString& fileName)
-    {
-        QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
-        QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
-        m_window->openDataset(fileName);
-        return settled(loaded.wait(60000) && (mapped.count() > 0 || mapped.wait(60000)));
-    }
+    bool openAndMap(const QString& fileName) { return WindowSteps::openAndMap(m_window.get(), fileName); }
 
     bool waitForMap(const std::function<void()>& action)
     {
@@ -110,9 +93,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         // Recent files and last settings go to a folder of this run.
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        QCoreApplication::setOrganizationName(QStringLiteral("mapping-plot-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_HostWindow"));
+        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_HostWindow"));
         m_example = DatasetReader::read(example());
     }
 

@@ -13,7 +13,9 @@
 #include "host/window/HostWindow.h"
 #include "tests/host/MapPicture.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/TestDatasets.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WindowSteps.h"
 #include "widgets/TableView.h"
 
 #include <QAction>
@@ -43,27 +45,10 @@ constexpr int columns = 40;
 constexpr int rows = 30;
 
 // A 40 x 30 map whose spectra carry a Gaussian peak at 1050 growing with x over a sloping
-// background, the header from the highest wavenumber down, and one NaN inside the band
-// 1000-1100 in the row of cell (3, 4).
+// background, with one NaN inside the band 1000-1100 in the row of cell (3, 4).
 QByteArray peakMap()
 {
-    QByteArray csv = "x,y,label";
-    for (int w = 1200; w >= 900; w -= 5)
-        csv += ',' + QByteArray::number(w);
-    csv += '\n';
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ",spot";
-            for (int w = 1200; w >= 900; w -= 5) {
-                const double d = (w - 1050) / 15.0;
-                const bool gap = x == 3 && y == 4 && w == 1040;
-                const double value = (1.0 + x) * std::exp(-0.5 * d * d) + 0.01 * w;
-                csv += ',' + (gap ? QByteArray("NaN") : QByteArray::number(value, 'g', 9));
-            }
-            csv += '\n';
-        }
-    }
-    return csv;
+    return TestDatasets::peakMapCsv(columns, rows, 0.01, 0.0);
 }
 
 } // namespace
@@ -77,27 +62,11 @@ private:
     std::unique_ptr<HostWindow> m_window;
     QStringList m_errors;
 
-    void makeWindow()
-    {
-        m_window = std::make_unique<HostWindow>(TestPaths::pluginDir());
-        m_window->setErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
-        m_window->show();
-    }
+    void makeWindow() { m_window = WindowSteps::makeWindow(&m_errors); }
 
-    static bool settled(bool ready)
-    {
-        for (int i = 0; ready && i < 3; ++i)
-            QCoreApplication::processEvents();
-        return ready;
-    }
+    static bool settled(bool ready) { return WindowSteps::settled(ready); }
 
-    bool openAndMap(const QString& fileName)
-    {
-        QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
-        QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
-        m_window->openDataset(fileName);
-        return settled(loaded.wait(60000) && (mapped.count() > 0 || mapped.wait(60000)));
-    }
+    bool openAndMap(const QString& fileName) { return WindowSteps::openAndMap(m_window.get(), fileName); }
 
     QString colourColumn() const { return m_window->session()->value(QStringLiteral("zAxis")).toString(); }
 
@@ -143,9 +112,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        QCoreApplication::setOrganizationName(QStringLiteral("mapping-plot-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_HostWindowBand"));
+        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_HostWindowBand"));
         m_dataset = TestPaths::writeFile(QDir(m_dir.path()), QStringLiteral("peaks.csv"), peakMap());
     }
 

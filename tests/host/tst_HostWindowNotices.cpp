@@ -5,6 +5,7 @@
 #include "host/window/HostWindow.h"
 #include "host/window/MapNotice.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WindowSteps.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -39,9 +40,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        QCoreApplication::setOrganizationName(QStringLiteral("mapping-plot-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_HostWindowNotices"));
+        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_HostWindowNotices"));
     }
 
     void init()

@@ -3,6 +3,7 @@
 
 #include "tests/host/MapPicture.h"
 #include "tests/support/HostRun.h"
+#include "tests/support/TestDatasets.h"
 #include "tests/support/TestPaths.h"
 
 #include <QDir>
@@ -17,26 +18,10 @@ constexpr int columns = 20;
 constexpr int rows = 10;
 
 // A map whose spectra carry a Gaussian peak at 1050 growing with x on a flat background, with
-// the header from the highest wavenumber down and one NaN inside the band.
+// one NaN inside the band.
 QByteArray peakMap()
 {
-    QByteArray csv = "x,y,label";
-    for (int w = 1200; w >= 900; w -= 5)
-        csv += ',' + QByteArray::number(w);
-    csv += '\n';
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ",spot";
-            for (int w = 1200; w >= 900; w -= 5) {
-                const double d = (w - 1050) / 15.0;
-                const bool gap = x == 3 && y == 4 && w == 1040;
-                csv += ','
-                       + (gap ? QByteArray("NaN") : QByteArray::number((1.0 + x) * std::exp(-0.5 * d * d) + 2, 'g', 9));
-            }
-            csv += '\n';
-        }
-    }
-    return csv;
+    return TestDatasets::peakMapCsv(columns, rows, 0.0, 2.0);
 }
 
 // The colour bar runs from blue (lowest) through green to red (highest): the hue falls from 240

@@ -14,6 +14,7 @@
 #include "host/window/SpectrumBand.h"
 #include "host/window/SpectrumPanel.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WindowSteps.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -63,17 +64,7 @@ private:
         return {{100, value(row, 0)}, {200, value(row, 1)}, {300, value(row, 2)}};
     }
 
-    bool openAndMap(const QString& fileName)
-    {
-        QSignalSpy loaded(m_window.get(), &HostWindow::datasetLoaded);
-        QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
-        m_window->openDataset(fileName);
-        if (!loaded.wait(60000) || (mapped.count() == 0 && !mapped.wait(60000)))
-            return false;
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        return true;
-    }
+    bool openAndMap(const QString& fileName) { return WindowSteps::openAndMap(m_window.get(), fileName); }
 
     MapPicker* picker() const { return m_window->mapPicker(); }
     SpectrumPanel* panel() const { return m_window->spectrumPanel(); }
@@ -146,9 +137,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        QCoreApplication::setOrganizationName(QStringLiteral("mapping-plot-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_SpectrumPicking"));
+        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_SpectrumPicking"));
     }
 
     void init()

@@ -5,6 +5,7 @@
 #include "host/session/HostOptions.h"
 #include "host/window/ViewControls.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/WindowSteps.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,9 +36,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        QCoreApplication::setOrganizationName(QStringLiteral("mapping-plot-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_ViewControls"));
+        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_ViewControls"));
     }
     void init() { QSettings().clear(); }
 

@@ -1,5 +1,6 @@
 #include "tests/support/TestDatasets.h"
 
+#include <cmath>
 #include <vector>
 
 Matrix TestDatasets::make(const QVector<QString>& columns, const QVector<QVector<QVariant>>& rows,
@@ -51,4 +52,25 @@ Matrix TestDatasets::grid(int width, int height)
 Matrix TestDatasets::grid(int width, int height, double z)
 {
     return grid(width, height, [z](int, int) { return z; });
+}
+
+QByteArray TestDatasets::peakMapCsv(int columns, int rows, double slope, double offset)
+{
+    QByteArray csv = "x,y,label";
+    for (int w = 1200; w >= 900; w -= 5)
+        csv += ',' + QByteArray::number(w);
+    csv += '\n';
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            csv += QByteArray::number(x) + ',' + QByteArray::number(y) + ",spot";
+            for (int w = 1200; w >= 900; w -= 5) {
+                const double d = (w - 1050) / 15.0;
+                const bool gap = x == 3 && y == 4 && w == 1040;
+                const double value = (1.0 + x) * std::exp(-0.5 * d * d) + slope * w + offset;
+                csv += ',' + (gap ? QByteArray("NaN") : QByteArray::number(value, 'g', 9));
+            }
+            csv += '\n';
+        }
+    }
+    return csv;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Matrix.h"
 
+#include <QByteArray>
 #include <QVariant>
 #include <QVector>
 
@@ -24,4 +25,10 @@ struct TestDatasets
     static Matrix grid(int width, int height);
     // The same with one z in every cell.
     static Matrix grid(int width, int height, double z);
+
+    // A dataset file of columns x rows cells (x, y, a text "label") whose spectra, from
+    // wavenumber 1200 down to 900 in steps of 5, carry a Gaussian peak at 1050 of height 1 + x
+    // over a background of `slope` * wavenumber + `offset`, with one NaN inside the band
+    // 1000-1100 in the row of cell (3, 4).
+    static QByteArray peakMapCsv(int columns, int rows, double slope, double offset);
 };
