@@ -245,6 +245,12 @@ void HostWindow::buildTabs()
             [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(m_picker, &MapPicker::spectrumShown, this, &HostWindow::spectrumShown);
     connect(m_picker, &MapPicker::selectedRowsChanged, this, &HostWindow::setSelectedRows);
+    // The read-out finds a cell's row through the picker's index once it serves the map shown.
+    m_pointer.setRowLookup([this](qint64 x, qint64 y) -> std::optional<qint64> {
+        if (!m_picker || !m_picker->isIndexReady())
+            return std::nullopt;
+        return m_picker->index().rowAt(x, y);
+    });
     connect(m_spectrumPanel, &SpectrumPanel::bandDragged, this, qOverload<double, double>(&HostWindow::colourByBand));
 
     auto* metadata = new QWidget(m_tabs);

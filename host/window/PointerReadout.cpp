@@ -35,6 +35,10 @@ qint64 PointerReadout::rowAt(qint64 x, qint64 y) const
 {
     if (m_dataset.isNull())
         return -1;
+    if (m_rowLookup) {
+        if (const std::optional<qint64> row = m_rowLookup(x, y))
+            return *row;
+    }
     const MetadataTable& table = m_dataset.metadata();
     const QVector<QString> names = table.columnNames();
     const int xIndex = names.indexOf(m_x);

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <climits>
+#include <functional>
+#include <optional>
 
 // The status bar's read-out of the pointer over the map: x and y in chart units (the scales
 // applied, as the axes show them) and, on a cell, the value of the colour column that coloured
@@ -26,6 +28,11 @@ public:
     // The last row whose X and Y are the cell's, or -1.
     qint64 rowAt(qint64 x, qint64 y) const;
 
+    // Where the map's cell -> row index is at hand: gives the cell's row (-1 for none), or
+    // nothing while no index serves the map shown; rowAt() then reads the columns.
+    using RowLookup = std::function<std::optional<qint64>(qint64 x, qint64 y)>;
+    void setRowLookup(RowLookup lookup) { m_rowLookup = std::move(lookup); }
+
 private:
     Matrix m_dataset;
     QString m_x;
@@ -35,4 +42,5 @@ private:
     // The last cell whose text was looked up, and that text: the pointer often stays on a cell.
     QPoint m_cachedCell{INT_MIN, INT_MIN};
     QString m_cachedText;
+    RowLookup m_rowLookup;
 };

@@ -40,6 +40,24 @@ private slots:
         readout.setMap(dataset, "x", "y", colorColumn);
         QCOMPARE(readout.text(QPointF(3, 4), cell, cellValue), expected);
     }
+
+    // A text's row comes from the map's index when one serves the map (here one that says row
+    // 3 for every cell, unlike the columns), and from the columns while none does.
+    void textRowFromTheIndexWhenThereIsOne()
+    {
+        const Matrix dataset = TestDatasets::make(
+            {"x", "y", "name"}, {{0, 0, "first"}, {1, 0, "second"}, {2, 0, "third"}, {5, 5, "fourth"}});
+        bool ready = false;
+        PointerReadout readout;
+        readout.setRowLookup([&ready](qint64, qint64) -> std::optional<qint64> {
+            return ready ? std::optional<qint64>(3) : std::nullopt;
+        });
+        readout.setMap(dataset, "x", "y", "name");
+        QCOMPARE(readout.text(QPointF(1, 0), QPointF(1, 0), 1.0), QStringLiteral("x 1, y 0  cell (1, 0)  name second"));
+        ready = true;
+        QCOMPARE(readout.text(QPointF(2, 0), QPointF(2, 0), 2.0), QStringLiteral("x 2, y 0  cell (2, 0)  name fourth"));
+        QCOMPARE(readout.rowAt(0, 0), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_PointerReadout)
