@@ -53,6 +53,7 @@ void ViewControls::apply(const HostOptions& options)
 
 void ViewControls::decideEqualScale(bool sameScale)
 {
+    m_sameScale = sameScale;
     ViewOptions::Values values = m_options.values();
     if (values.equalScaleChosen)
         return;
@@ -124,6 +125,17 @@ void ViewControls::fillMenu(QMenu* menu, QWidget* window)
         values.equalScaleChosen = true;
         m_options.setValues(values);
     });
+    m_equalScaleByColumns = menu->addAction(QStringLiteral("Equal scale by the &columns"));
+    m_equalScaleByColumns->setCheckable(true);
+    m_equalScaleByColumns->setToolTip(QStringLiteral("Let each map's columns decide: square cells when X and Y share "
+                                                     "a unit (x_um and y_um) or both hold whole numbers"));
+    connect(m_equalScaleByColumns, &QAction::toggled, this, [this](bool on) {
+        ViewOptions::Values values = m_options.values();
+        values.equalScaleChosen = !on;
+        if (on && m_sameScale)
+            values.equalScale = *m_sameScale;
+        m_options.setValues(values);
+    });
     m_scaleBar = menu->addAction(QStringLiteral("Scale &bar"));
     m_scaleBar->setCheckable(true);
     connect(m_scaleBar, &QAction::toggled, this, [this](bool on) {
@@ -158,6 +170,8 @@ void ViewControls::syncMenu()
     m_reversed->setChecked(values.reversed);
     const QSignalBlocker blockEqual(m_equalScale);
     m_equalScale->setChecked(values.equalScale);
+    const QSignalBlocker blockByColumns(m_equalScaleByColumns);
+    m_equalScaleByColumns->setChecked(!values.equalScaleChosen);
     const QSignalBlocker blockGrid(m_gridOver);
     m_gridOver->setChecked(values.gridOver);
     const QSignalBlocker blockScaleBar(m_scaleBar);

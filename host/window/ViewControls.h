@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct HostOptions;
@@ -39,7 +40,8 @@ public:
     // Adds the View menu's entries. The dialog's parent is the given window.
     void fillMenu(QMenu* menu, QWidget* window);
     // The host's rule for the columns of a map: equal scale follows `sameScale` (X and Y share a
-    // unit or both hold whole numbers) unless the user chose it.
+    // unit or both hold whole numbers) unless the user chose it. View > Equal scale by the
+    // columns gives the choice back to the rule.
     void decideEqualScale(bool sameScale);
     // Asks for the scale bar's unit (empty: from the column names); false when cancelled or
     // refused.
@@ -60,6 +62,9 @@ private:
     QAction* m_reversed = nullptr;
     QAction* m_gridOver = nullptr;
     QAction* m_equalScale = nullptr;
+    QAction* m_equalScaleByColumns = nullptr;
+    // What the rule said for the last map's columns, for when the user gives the choice back.
+    std::optional<bool> m_sameScale;
     QAction* m_scaleBar = nullptr;
     QPointer<ColorsDialog> m_dialog;
     std::function<std::vector<double>()> m_valueSource;

@@ -62,6 +62,18 @@ private slots:
             equal->trigger();
             controls.decideEqualScale(true);
             QVERIFY(!options->values().equalScale);
+
+            // Given back to the rule, the last map's columns decide at once, and later maps' too.
+            QAction* byColumns = entry(menu, QStringLiteral("Equal scale by the &columns"));
+            QVERIFY(byColumns && !byColumns->isChecked());
+            byColumns->trigger();
+            QVERIFY(options->values().equalScale && !options->values().equalScaleChosen);
+            QVERIFY(equal->isChecked());
+            controls.decideEqualScale(false);
+            QVERIFY(!options->values().equalScale && !equal->isChecked());
+            equal->trigger();
+            QVERIFY(!byColumns->isChecked());
+            equal->trigger(); // the user's last word: off
         }
         // The choice is kept for the next window.
         ViewControls next;
