@@ -8,6 +8,7 @@
 #include "host/window/SpectrumPanel.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGraphicsObject>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -56,6 +57,8 @@ MapPicker::~MapPicker()
         m_worker.join();
     if (m_filtered)
         m_filtered->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 void MapPicker::enqueue(JobKind kind, std::function<void()> job)
@@ -128,6 +131,9 @@ void MapPicker::setView(NodeView* view)
         return;
     m_filtered = view->surface()->viewport();
     m_filtered->installEventFilter(this);
+    // Ctrl pressed over the map follows the pointer at once, wherever the keyboard focus is.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
     attachOverlay();
 }
 
@@ -475,9 +481,30 @@ void MapPicker::clearSelection()
 
 bool MapPicker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Control && !key->isAutoRepeat() && !m_selectMode)
+            followCursor();
+        return false;
+    }
     if (watched != m_filtered || !m_view || !m_view->surface() || !m_view->viewport())
         return false;
     return m_selectMode ? selectEvent(event) : mapEvent(event);
+}
+
+void MapPicker::followCursor()
+{
+    auto* viewport = qobject_cast<QWidget*>(m_filtered.data());
+    if (!viewport || !viewport->isVisible() || !m_view || !m_view->surface() || !m_view->viewport())
+        return;
+    const QPoint pos = viewport->mapFromGlobal(QCursor::pos());
+    if (!viewport->rect().contains(pos))
+        return;
+    const auto cell = cellAt(pos);
+    if (cell && (!m_followed || *m_followed != *cell)) {
+        m_followed = cell;
+        showCell(*cell);
+    }
 }
 
 bool MapPicker::mapEvent(QEvent* event)

@@ -121,6 +121,8 @@ private slots:
     void collectResults();
 
 private:
+    // Shows the spectrum of the cell under the mouse cursor, as Ctrl + move does.
+    void followCursor();
     struct Mean
     {
         std::vector<qint64> rows;

@@ -17,6 +17,7 @@
 #include "tests/support/WindowSteps.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QGraphicsObject>
 #include <QGraphicsView>
@@ -212,6 +213,15 @@ private slots:
         QCOMPARE(panel()->title(), QStringLiteral("row 9 at (2, 2)"));
         QCOMPARE(points(panel()->line()), spectrum(8));
         QCOMPARE(panel()->pinLines().size(), 0);
+
+        // Pressing Ctrl with the pointer resting on a cell shows it without a move, wherever the
+        // keyboard focus is.
+        QCursor::setPos(mapWidget()->mapToGlobal(pointOf(Cell{0, 0})));
+        QCOMPARE(mapWidget()->mapFromGlobal(QCursor::pos()), pointOf(Cell{0, 0}));
+        QTest::keyPress(m_window.get(), Qt::Key_Control);
+        QTest::keyRelease(m_window.get(), Qt::Key_Control);
+        QCOMPARE(panel()->title(), QStringLiteral("row 1 at (0, 0)"));
+        QCOMPARE(points(panel()->line()), spectrum(0));
     }
 
     void pinsAreMarkedAndEscClearsThem()
