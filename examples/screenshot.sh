@@ -2,10 +2,10 @@
 # The README's picture of the window: the host on examples/map.csv under a virtual X server
 # (xvfb-run), two spectra pinned with Ctrl + click and a third cell clicked; the host saves the
 # window (--screenshot) once the panel shows that cell's spectrum.
-#   bash examples/screenshot.sh [OUT.png]     (default docs/window-spectra.png; needs build/)
+#   bash examples/screenshot.sh [OUT.png]     (default docs/window-profiles.png; needs build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/window-spectra.png}
+out=${1:-docs/window-profiles.png}
 host=${HOST:-build/host/mapping-host}
 for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (Debian packages xvfb, xauth, xdotool)" >&2; exit 1; }

@@ -5,7 +5,7 @@
 #include "host/session/RenderJob.h"
 #include "host/session/ToolkitLoader.h"
 #include "host/window/HostWindow.h"
-#include "host/window/SpectrumPanel.h"
+#include "host/window/ProfilePanel.h"
 #include "host/window/ViewControls.h"
 #include "plugin/Toolkit.h"
 
@@ -152,7 +152,7 @@ int main(int argc, char* argv[])
             QCoreApplication::sendPostedEvents();
             window.repaint();
             QApplication::sync();
-            const QWidget* chart = window.spectrumPanel()->surface();
+            const QWidget* chart = window.profilePanel()->surface();
             const QPoint corner = chart->mapToGlobal(QPoint(0, 0));
             out << "spectrum " << corner.x() << ' ' << corner.y() << ' ' << chart->width() << ' ' << chart->height()
                 << ": " << title << Qt::endl;

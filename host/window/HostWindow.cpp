@@ -17,7 +17,7 @@
 #include "host/window/MapNotice.h"
 #include "host/window/MapPicker.h"
 #include "host/window/NodeView.h"
-#include "host/window/SpectrumPanel.h"
+#include "host/window/ProfilePanel.h"
 #include "host/window/ViewControls.h"
 #include "plugin/Toolkit.h"
 #include "plugin/static_string.h"
@@ -234,13 +234,13 @@ void HostWindow::buildTabs()
     m_mapSplitter = new QSplitter(Qt::Vertical, m_tabs);
     m_mapSplitter->setObjectName(QStringLiteral("mapSplitter"));
     m_mapSplitter->addWidget(m_mapStack);
-    m_spectrumPanel = new SpectrumPanel(m_mapSplitter);
-    m_mapSplitter->addWidget(m_spectrumPanel);
+    m_profilePanel = new ProfilePanel(m_mapSplitter);
+    m_mapSplitter->addWidget(m_profilePanel);
     m_mapSplitter->setStretchFactor(0, 3);
     m_mapSplitter->setStretchFactor(1, 1);
     m_mapSplitter->setSizes({520, 260}); // the map keeps most of the room until the user says
     m_tabs->addTab(m_mapSplitter, QStringLiteral("Map"));
-    m_picker = new MapPicker(m_spectrumPanel, this);
+    m_picker = new MapPicker(m_profilePanel, this);
     connect(m_picker, &MapPicker::message, this,
             [this](const QString& text) { statusBar()->showMessage(text, 10000); });
     connect(m_picker, &MapPicker::spectrumShown, this, &HostWindow::spectrumShown);
@@ -251,7 +251,7 @@ void HostWindow::buildTabs()
             return std::nullopt;
         return m_picker->index().rowAt(x, y);
     });
-    connect(m_spectrumPanel, &SpectrumPanel::bandDragged, this, qOverload<double, double>(&HostWindow::colourByBand));
+    connect(m_profilePanel, &ProfilePanel::bandDragged, this, qOverload<double, double>(&HostWindow::colourByBand));
 
     auto* metadata = new QWidget(m_tabs);
     auto* layout = new QVBoxLayout(metadata);

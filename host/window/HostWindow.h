@@ -29,7 +29,7 @@ class MapDataSaver;
 class MapNotice;
 class MapPicker;
 class QSplitter;
-class SpectrumPanel;
+class ProfilePanel;
 class NodeSession;
 class NodeView;
 class QAction;
@@ -86,7 +86,7 @@ public:
     QString lastFolder() const;
     QStringList recentFiles() const;
     // The spectra of the map's cells below the map, and what links them to the map.
-    SpectrumPanel* spectrumPanel() const { return m_spectrumPanel; }
+    ProfilePanel* profilePanel() const { return m_profilePanel; }
     MapPicker* mapPicker() const { return m_picker; }
     QAction* selectAction() const { return m_selectAction; }
     // The view options the node finds in its container, their menu and dialog.
@@ -229,7 +229,7 @@ private:
     TableView* m_metadataView = nullptr;
     QPushButton* m_addSequenceButton = nullptr;
     QSplitter* m_mapSplitter = nullptr;
-    SpectrumPanel* m_spectrumPanel = nullptr;
+    ProfilePanel* m_profilePanel = nullptr;
     MapPicker* m_picker = nullptr; // a child; deleted first, as it waits for its work
     QAction* m_selectAction = nullptr;
     QMenu* m_recentMenu = nullptr;

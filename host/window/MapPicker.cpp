@@ -5,7 +5,7 @@
 #include "host/window/MapNotice.h"
 #include "host/window/MapOverlay.h"
 #include "host/window/NodeView.h"
-#include "host/window/SpectrumPanel.h"
+#include "host/window/ProfilePanel.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -37,7 +37,7 @@ constexpr double coordinateLimit = 9.0e18;
 
 } // namespace
 
-MapPicker::MapPicker(SpectrumPanel* panel, QObject* parent)
+MapPicker::MapPicker(ProfilePanel* panel, QObject* parent)
     : QObject(parent)
     , m_panel(panel)
 {
@@ -369,7 +369,7 @@ void MapPicker::clearPins()
 
 void MapPicker::updateMarks()
 {
-    QVector<SpectrumPanel::Curve> curves;
+    QVector<ProfilePanel::Curve> curves;
     QVector<MapOverlay::Mark> marks;
     for (const Pin& pin : qAsConst(m_pins)) {
         curves.append({pin.label, pin.colour, pin.points});

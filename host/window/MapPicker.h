@@ -24,7 +24,7 @@
 #include <vector>
 
 class NodeView;
-class SpectrumPanel;
+class ProfilePanel;
 
 // Links the node's map to the spectrum panel. A plain click on a cell shows the spectrum of the
 // row the cell shows; Ctrl + move follows the pointer; Ctrl + click pins a spectrum (up to
@@ -55,7 +55,7 @@ public:
     };
 
     // The panel is not owned and must outlive the picker.
-    explicit MapPicker(SpectrumPanel* panel, QObject* parent = nullptr);
+    explicit MapPicker(ProfilePanel* panel, QObject* parent = nullptr);
     // Waits for the job under way; its result is dropped, and so are the jobs not started.
     ~MapPicker() override;
 
@@ -152,7 +152,7 @@ private:
     bool mapEvent(QEvent* event);
     bool selectEvent(QEvent* event);
 
-    SpectrumPanel* m_panel;
+    ProfilePanel* m_panel;
     QPointer<NodeView> m_view;
     QPointer<QObject> m_filtered; // the view's viewport widget, which this filters
     QPointer<MapOverlay> m_overlay;

@@ -7,11 +7,11 @@
 
 // A filled band between two curves over the same x values, the lower and the upper edge of a
 // mean spectrum's spread: drawn as one polygon beneath the line plots.
-class SpectrumBand : public Charts::Plot
+class DeviationBand : public Charts::Plot
 {
     Q_OBJECT
 public:
-    explicit SpectrumBand(QObject* parent = nullptr);
+    explicit DeviationBand(QObject* parent = nullptr);
 
     // Both in ascending x and of equal length (the shorter one decides).
     void setData(const QVector<QPointF>& lower, const QVector<QPointF>& upper);

@@ -1,4 +1,4 @@
-#include "host/window/SpectrumPanel.h"
+#include "host/window/ProfilePanel.h"
 
 #include "charts/AxisGraphicsWidget.h"
 #include "charts/AxisMapping.h"
@@ -8,7 +8,7 @@
 #include "charts/PlotLine.h"
 #include "charts/ScatterPoint.h"
 #include "chartui/PaintingSurface.h"
-#include "host/window/SpectrumBand.h"
+#include "host/window/DeviationBand.h"
 
 #include <QGraphicsScene>
 #include <QLabel>
@@ -40,10 +40,10 @@ Charts::PlotLine* makeLine(Charts::ChartXY* chart, const QVector<QPointF>& point
 
 } // namespace
 
-SpectrumPanel::SpectrumPanel(QWidget* parent)
+ProfilePanel::ProfilePanel(QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("spectrumPanel"));
+    setObjectName(QStringLiteral("profilePanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -67,20 +67,20 @@ SpectrumPanel::SpectrumPanel(QWidget* parent)
     m_chart->axis(Charts::Axis::LEFT)->setTitle(QStringLiteral("value"));
     m_chart->changeShowCursorInfo(true);
     layout->addWidget(m_surface, 1);
-    connect(m_chart->viewport(), &Charts::GraphicsViewport::afterPaint, this, &SpectrumPanel::paintSpan);
+    connect(m_chart->viewport(), &Charts::GraphicsViewport::afterPaint, this, &ProfilePanel::paintSpan);
     m_surface->viewport()->installEventFilter(this);
     setToolTip(QStringLiteral("Click a cell of the map to see its spectrum (Ctrl + move follows the pointer, "
                               "Ctrl + click pins it); drag here over a range of wavenumbers to mark a band"));
     setDataset(Matrix());
 }
 
-SpectrumPanel::~SpectrumPanel()
+ProfilePanel::~ProfilePanel()
 {
     // The chart goes with the scene, before the plots it lists.
     m_surface->viewport()->removeEventFilter(this);
 }
 
-void SpectrumPanel::setDataset(const Matrix& dataset)
+void ProfilePanel::setDataset(const Matrix& dataset)
 {
     m_points.clear();
     m_lower.clear();
@@ -103,12 +103,12 @@ void SpectrumPanel::setDataset(const Matrix& dataset)
     rebuildPlots();
 }
 
-QString SpectrumPanel::unavailableReason() const
+QString ProfilePanel::unavailableReason() const
 {
     return m_available ? QString() : m_reasonText;
 }
 
-void SpectrumPanel::showSpectrum(const QString& title, const QVector<QPointF>& points)
+void ProfilePanel::showSpectrum(const QString& title, const QVector<QPointF>& points)
 {
     if (!m_available)
         return;
@@ -126,7 +126,7 @@ void SpectrumPanel::showSpectrum(const QString& title, const QVector<QPointF>& p
     rebuildPlots();
 }
 
-void SpectrumPanel::showStatistics(const QString& title, const RowProfiles::Statistics& statistics)
+void ProfilePanel::showStatistics(const QString& title, const RowProfiles::Statistics& statistics)
 {
     if (!m_available)
         return;
@@ -137,7 +137,7 @@ void SpectrumPanel::showStatistics(const QString& title, const RowProfiles::Stat
     rebuildPlots();
 }
 
-void SpectrumPanel::clearSpectrum(const QString& title)
+void ProfilePanel::clearSpectrum(const QString& title)
 {
     m_points.clear();
     m_lower.clear();
@@ -147,31 +147,31 @@ void SpectrumPanel::clearSpectrum(const QString& title)
     rebuildPlots();
 }
 
-void SpectrumPanel::setPins(const QVector<Curve>& pins)
+void ProfilePanel::setPins(const QVector<Curve>& pins)
 {
     m_pins = m_available ? pins : QVector<Curve>();
     rebuildPlots();
 }
 
-QString SpectrumPanel::title() const
+QString ProfilePanel::title() const
 {
     return m_title->text();
 }
 
-Charts::Legend* SpectrumPanel::legend() const
+Charts::Legend* ProfilePanel::legend() const
 {
     const QVector<Charts::Legend*> legends = m_chart->legends(Charts::Axis::RIGHT);
     return legends.isEmpty() ? nullptr : legends.first();
 }
 
-std::optional<std::pair<double, double>> SpectrumPanel::draggedSpan() const
+std::optional<std::pair<double, double>> ProfilePanel::draggedSpan() const
 {
     if (!m_dragging)
         return std::nullopt;
     return std::make_pair(std::min(m_dragFrom, m_dragTo), std::max(m_dragFrom, m_dragTo));
 }
 
-void SpectrumPanel::rebuildPlots()
+void ProfilePanel::rebuildPlots()
 {
     m_chart->clearLegends();
     // Plots are cheap: what is shown is attached afresh, so that no emptied plot keeps its old
@@ -187,7 +187,7 @@ void SpectrumPanel::rebuildPlots()
     m_pinLines.clear();
 
     if (!m_lower.isEmpty()) {
-        m_band = new SpectrumBand(m_chart);
+        m_band = new DeviationBand(m_chart);
         m_band->setData(m_lower, m_upper);
         m_chart->addPlot(m_band, Charts::Axis::LEFT, Charts::Axis::BOTTOM);
     }
@@ -211,13 +211,13 @@ void SpectrumPanel::rebuildPlots()
     refit();
 }
 
-void SpectrumPanel::refit()
+void ProfilePanel::refit()
 {
     m_chart->autoscale();
     m_chart->update();
 }
 
-double SpectrumPanel::wavenumberAt(const QPoint& widgetPoint) const
+double ProfilePanel::wavenumberAt(const QPoint& widgetPoint) const
 {
     const QPointF inViewport = m_chart->viewport()->mapFromScene(m_surface->mapToScene(widgetPoint));
     const Charts::AxisMapping x(*m_chart->axis(Charts::Axis::BOTTOM)->axis());
@@ -226,7 +226,7 @@ double SpectrumPanel::wavenumberAt(const QPoint& widgetPoint) const
     return x.toValue(inViewport.x());
 }
 
-bool SpectrumPanel::eventFilter(QObject* watched, QEvent* event)
+bool ProfilePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_surface->viewport() || !m_available)
         return QWidget::eventFilter(watched, event);
@@ -271,7 +271,7 @@ bool SpectrumPanel::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void SpectrumPanel::paintSpan(QPainter* painter)
+void ProfilePanel::paintSpan(QPainter* painter)
 {
     const auto span = draggedSpan();
     if (!span)

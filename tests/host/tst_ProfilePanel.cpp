@@ -9,8 +9,8 @@
 #include "charts/Legend.h"
 #include "charts/PlotLine.h"
 #include "chartui/PaintingSurface.h"
-#include "host/window/SpectrumBand.h"
-#include "host/window/SpectrumPanel.h"
+#include "host/window/DeviationBand.h"
+#include "host/window/ProfilePanel.h"
 #include "tests/support/TestDatasets.h"
 
 #include <QLabel>
@@ -20,11 +20,11 @@
 
 #include <memory>
 
-class tst_SpectrumPanel : public QObject
+class tst_ProfilePanel : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<SpectrumPanel> m_panel;
+    std::unique_ptr<ProfilePanel> m_panel;
 
     static Matrix spectra()
     {
@@ -50,7 +50,7 @@ private:
 private slots:
     void init()
     {
-        m_panel = std::make_unique<SpectrumPanel>();
+        m_panel = std::make_unique<ProfilePanel>();
         m_panel->resize(600, 300);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
@@ -123,7 +123,7 @@ private slots:
         m_panel->setDataset(spectra());
         m_panel->showSpectrum(QStringLiteral("row 1"), RowProfiles(spectra()).spectrum(0));
         QCoreApplication::processEvents();
-        QSignalSpy dragged(m_panel.get(), &SpectrumPanel::bandDragged);
+        QSignalSpy dragged(m_panel.get(), &ProfilePanel::bandDragged);
 
         // Right to left: reported from the lower to the higher wavenumber.
         mouse(QEvent::MouseButtonPress, pointAt(320), Qt::LeftButton);
@@ -151,5 +151,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SpectrumPanel)
-#include "tst_SpectrumPanel.moc"
+QTEST_MAIN(tst_ProfilePanel)
+#include "tst_ProfilePanel.moc"

@@ -12,7 +12,7 @@
 
 class QGraphicsScene;
 class QLabel;
-class SpectrumBand;
+class DeviationBand;
 
 namespace Charts {
 class ChartXY;
@@ -26,7 +26,7 @@ class PlotLine;
 // ones in their own colours with a legend, or the mean of a selection over a band of one
 // standard deviation. A dataset without spectral columns greys the panel out with the reason.
 // Dragging over the chart marks a range of wavenumbers (shaded while dragging) and reports it.
-class SpectrumPanel : public QWidget
+class ProfilePanel : public QWidget
 {
     Q_OBJECT
 public:
@@ -38,8 +38,8 @@ public:
         QVector<QPointF> points;
     };
 
-    explicit SpectrumPanel(QWidget* parent = nullptr);
-    ~SpectrumPanel() override;
+    explicit ProfilePanel(QWidget* parent = nullptr);
+    ~ProfilePanel() override;
 
     // Forgets every spectrum; the panel is greyed out unless the dataset has spectral columns.
     void setDataset(const Matrix& dataset);
@@ -62,7 +62,7 @@ public:
     // The line of the spectrum or mean shown now; null when none is.
     Charts::PlotLine* line() const { return m_line; }
     // The standard deviation band; null unless a mean is shown.
-    SpectrumBand* band() const { return m_band; }
+    DeviationBand* band() const { return m_band; }
     const QVector<Charts::PlotLine*>& pinLines() const { return m_pinLines; }
     // The legend of the pins; null without pins.
     Charts::Legend* legend() const;
@@ -97,7 +97,7 @@ private:
     QVector<QPointF> m_lower, m_upper;
     QVector<Curve> m_pins;
     Charts::PlotLine* m_line = nullptr;
-    SpectrumBand* m_band = nullptr;
+    DeviationBand* m_band = nullptr;
     QVector<Charts::PlotLine*> m_pinLines;
 
     // The drag over the wavenumbers: where it started and where the pointer is, in wavenumbers.

@@ -7,12 +7,12 @@
 #include "charts/PlotLine.h"
 #include "host/analysis/RowProfiles.h"
 #include "host/session/NodeSession.h"
+#include "host/window/DeviationBand.h"
 #include "host/window/HostWindow.h"
 #include "host/window/MapOverlay.h"
 #include "host/window/MapPicker.h"
 #include "host/window/NodeView.h"
-#include "host/window/SpectrumBand.h"
-#include "host/window/SpectrumPanel.h"
+#include "host/window/ProfilePanel.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WindowSteps.h"
 
@@ -35,7 +35,7 @@
 using Cell = MapPicker::Cell;
 Q_DECLARE_METATYPE(Cell)
 
-class tst_SpectrumPicking : public QObject
+class tst_ProfilePicking : public QObject
 {
     Q_OBJECT
 private:
@@ -68,7 +68,7 @@ private:
     bool openAndMap(const QString& fileName) { return WindowSteps::openAndMap(m_window.get(), fileName); }
 
     MapPicker* picker() const { return m_window->mapPicker(); }
-    SpectrumPanel* panel() const { return m_window->spectrumPanel(); }
+    ProfilePanel* panel() const { return m_window->profilePanel(); }
     NodeView* view() const { return m_window->nodeView(); }
     QWidget* mapWidget() const { return view()->surface()->viewport(); }
 
@@ -138,7 +138,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_SpectrumPicking"));
+        WindowSteps::keepSettingsIn(m_dir.path(), QStringLiteral("tst_ProfilePicking"));
     }
 
     void init()
@@ -392,5 +392,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SpectrumPicking)
-#include "tst_SpectrumPicking.moc"
+QTEST_MAIN(tst_ProfilePicking)
+#include "tst_ProfilePicking.moc"

@@ -1,4 +1,4 @@
-#include "host/window/SpectrumBand.h"
+#include "host/window/DeviationBand.h"
 
 #include "charts/Axis.h"
 #include "charts/AxisMapping.h"
@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <limits>
 
-SpectrumBand::SpectrumBand(QObject* parent)
+DeviationBand::DeviationBand(QObject* parent)
     : Charts::Plot(Charts::Plot::RANGE, QStringLiteral("spread"), true, parent)
 {
     setColor(QColor(70, 130, 180, 90));
 }
 
-void SpectrumBand::setData(const QVector<QPointF>& lower, const QVector<QPointF>& upper)
+void DeviationBand::setData(const QVector<QPointF>& lower, const QVector<QPointF>& upper)
 {
     const int n = std::min(lower.size(), upper.size());
     m_lower = lower.mid(0, n);
@@ -32,14 +32,14 @@ void SpectrumBand::setData(const QVector<QPointF>& lower, const QVector<QPointF>
     emit redrawRequest();
 }
 
-void SpectrumBand::clearData()
+void DeviationBand::clearData()
 {
     m_lower.clear();
     m_upper.clear();
     emit redrawRequest();
 }
 
-Range SpectrumBand::yRange(const Range& xRange) const
+Range DeviationBand::yRange(const Range& xRange) const
 {
     const double low = std::min(xRange.minimum, xRange.maximum);
     const double high = std::max(xRange.minimum, xRange.maximum);
@@ -57,7 +57,7 @@ Range SpectrumBand::yRange(const Range& xRange) const
     return extent;
 }
 
-void SpectrumBand::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void DeviationBand::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (m_lower.isEmpty() || !xAxis() || !yAxis())
         return;
