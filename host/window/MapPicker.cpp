@@ -162,6 +162,7 @@ void MapPicker::setDataset(const Matrix& dataset)
     m_profiles = std::make_unique<RowProfiles>(dataset);
     m_index = CellRowIndex();
     m_indexReady = false;
+    m_indexRequested = false;
     m_pins.clear();
     m_selection.clear();
     m_followed.reset();
@@ -195,8 +196,13 @@ void MapPicker::setMap(const QString& xColumn, const QString& yColumn, const QSt
         pin.label = pinLabel(pin.cell, pin.row);
     updateMarks();
     updateSelectionMarks();
+    // The index depends on where the rows lie only: a map in another colour keeps the one built
+    // or being built for this dataset.
+    if (samePlaces && m_indexRequested)
+        return;
     m_indexReady = false;
     const quint64 generation = ++m_indexGeneration;
+    m_indexRequested = !m_dataset.isNull();
     if (m_dataset.isNull())
         return;
     const Matrix dataset = m_dataset;

@@ -164,6 +164,8 @@ private:
     bool m_leaveOutUnreadable = false;
     CellRowIndex m_index;
     bool m_indexReady = false;
+    // An index for the dataset and the columns now placing its rows is built or being built.
+    bool m_indexRequested = false;
     // Raised by every new map, dataset and selection: results of older work are dropped.
     quint64 m_indexGeneration = 0;
     quint64 m_meanGeneration = 0;

@@ -353,6 +353,7 @@ private slots:
     {
         QVERIFY(picker()->pinCell(Cell{1, 1}));
         QSignalSpy mapped(m_window.get(), &HostWindow::mapReady);
+        QSignalSpy indexed(picker(), &MapPicker::indexReady);
         emit panel()->bandDragged(150, 250);
         QVERIFY(mapped.wait(30000));
         QCOMPARE(m_window->session()->value(QStringLiteral("zAxis")).toString(), QStringLiteral("150-250 integral"));
@@ -361,6 +362,13 @@ private slots:
         QVERIFY2(picker()->pins().front().label.startsWith(QStringLiteral("(1, 1) ")),
                  qPrintable(picker()->pins().front().label));
         QVERIFY(picker()->pins().front().label != QStringLiteral("(1, 1) 10.5"));
+        // The cells lie where they did: the index serves the new map at once and is not built
+        // again (a rebuild of these few cells would be done long before the wait ends).
+        QVERIFY(picker()->isIndexReady());
+        QTest::qWait(300);
+        QCOMPARE(indexed.count(), 0);
+        QTest::mouseClick(mapWidget(), Qt::LeftButton, Qt::NoModifier, pointOf(Cell{2, 0}));
+        QCOMPARE(panel()->title(), QStringLiteral("row 3 at (2, 0)"));
     }
 
     void panelHeightIsKeptWithTheWindow()
